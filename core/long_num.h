@@ -1,0 +1,74 @@
+// A long decimal number: element 0 counts the elements in use, elements 1
+// upwards hold one decimal digit each, least significant first. Leading zeros
+// stay. Only the top element may exceed 9 (a final carry kept whole); it is
+// written in full, so the text is always the exact value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text_file.h"
+
+// Cap is the number of elements the long number has room for.
+template <std::int32_t Cap>
+struct long_num {
+    static_assert(Cap >= 1);
+    static constexpr std::int32_t cap = Cap;
+    std::int32_t d[static_cast<std::size_t>(Cap) + 1];
+};
+
+// The elementary loops, on an element array with room for cap elements.
+namespace long_ops {
+
+void clear(std::int32_t* x, std::int32_t cap);
+// False, with x unchanged, when x is full.
+bool push_digit(std::int32_t* x, std::int32_t cap, std::int32_t digit);
+void read_digits(std::int32_t* x, std::int32_t cap, text_file& f, bool (*stop)(text_file&));
+bool mul_small(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* src, std::int64_t k);
+void copy(std::int32_t* dst, const std::int32_t* src);
+void write(text_file& f, const std::int32_t* x);
+bool is_zero(const std::int32_t* x);
+
+}  // namespace long_ops
+
+// Sets every element, the count included, to 0.
+template <std::int32_t C>
+void clear_long(long_num<C>& x) { long_ops::clear(x.d, C); }
+
+// Makes digit the new least significant digit; false, with x unchanged,
+// when x has no room for one more.
+template <std::int32_t C>
+bool push_digit(long_num<C>& x, std::int32_t digit) { return long_ops::push_digit(x.d, C, digit); }
+
+// Reads f until stop(f) holds and pushes every decimal digit read; each test
+// and each read is a statement with its check. A digit that does not fit
+// ends the tool with capacity_failure.
+template <std::int32_t C>
+void read_digits(long_num<C>& x, text_file& f, bool (*stop)(text_file&)) {
+    long_ops::read_digits(x.d, C, f, stop);
+}
+
+// dst := src times k, each step in 64-bit arithmetic, for |k| up to 2^31.
+// A final carry is appended whole when it fits a 32-bit element, and is
+// otherwise split off digit by digit until its rest does. False when dst has
+// no room for the product; dst then holds no meaningful value.
+template <std::int32_t D, std::int32_t S>
+bool mul_small(long_num<D>& dst, const long_num<S>& src, std::int64_t k) {
+    return long_ops::mul_small(dst.d, D, src.d, k);
+}
+
+// dst gets src's count and its elements 1 to count; those above stay.
+template <std::int32_t D, std::int32_t S>
+void copy_long(long_num<D>& dst, const long_num<S>& src) {
+    static_assert(D >= S, "the copy must fit");
+    long_ops::copy(dst.d, src.d);
+}
+
+// Writes the elements from the top down, each in full and each a write
+// statement of its own with its check; nothing between them.
+template <std::int32_t C>
+void write_long(text_file& f, const long_num<C>& x) { long_ops::write(f, x.d); }
+
+// True when every element in use is 0 (the empty number included).
+template <std::int32_t C>
+bool is_zero(const long_num<C>& x) { return long_ops::is_zero(x.d); }

@@ -1,0 +1,277 @@
+#include "text_file.h"
+
+#include <cstring>
+
+#include "io_check.h"
+
+text_file console_out{file_binding::console_output};
+text_file console_in{file_binding::console_input};
+
+namespace {
+
+constexpr std::int32_t end_of_data = -1;
+constexpr std::int32_t read_failed = -2;
+constexpr unsigned char ctrl_z = 26;
+
+void reset(text_file& f, platform::os_handle h, file_state state, bool device) {
+    f.handle = h;
+    f.state = state;
+    f.char_device = device;
+    f.data_ended = false;
+    f.start = 0;
+    f.end = 0;
+}
+
+// Opens a console file at its first use; false (with failure recorded) when
+// the process has no such standard handle or its kind cannot be told.
+bool open_console(text_file& f) {
+    bool input = f.binding == file_binding::console_input;
+    std::int32_t failure = input ? not_readable_failure : not_writable_failure;
+    platform::os_handle h = platform::no_handle;
+    bool device = false;
+    if (!(input ? platform::standard_input(&h) : platform::standard_output(&h)) ||
+        platform::is_char_device(h, &device) != 0) {
+        record_failure(failure);
+        return false;
+    }
+    reset(f, h, input ? file_state::reading : file_state::writing, device);
+    return true;
+}
+
+bool readable(text_file& f) {
+    if (f.state == file_state::closed && f.binding == file_binding::console_input)
+        return open_console(f);
+    if (f.state == file_state::reading) return true;
+    record_failure(not_readable_failure);
+    return false;
+}
+
+bool writable(text_file& f) {
+    if (f.state == file_state::closed && f.binding == file_binding::console_output)
+        return open_console(f);
+    if (f.state == file_state::writing) return true;
+    record_failure(not_writable_failure);
+    return false;
+}
+
+// The next byte without consuming it; end_of_data at the end of the data
+// (which then stays reached), read_failed after recording a read error.
+std::int32_t peek(text_file& f) {
+    if (!readable(f)) return end_of_data;
+    if (f.data_ended) return end_of_data;
+    if (f.start == f.end) {
+        std::int32_t got = 0;
+        std::int32_t err = platform::read_block(f.handle, f.buffer, text_buffer_size, &got);
+        if (err != 0) {
+            record_failure(err);
+            return read_failed;
+        }
+        if (got == 0) {
+            f.data_ended = true;
+            return end_of_data;
+        }
+        f.start = 0;
+        f.end = got;
+    }
+    unsigned char c = f.buffer[f.start];
+    if (c == ctrl_z) {
+        f.data_ended = true;
+        return end_of_data;
+    }
+    return c;
+}
+
+// Writes the buffered text out; the text is gone afterwards either way.
+bool write_out(text_file& f) {
+    if (f.end == 0) return true;
+    std::int32_t err = platform::write_block(f.handle, f.buffer, f.end);
+    f.end = 0;
+    if (err != 0) {
+        record_failure(err);
+        return false;
+    }
+    return true;
+}
+
+void put(text_file& f, const unsigned char* bytes, std::int32_t n) {
+    if (!writable(f)) return;
+    while (n > 0) {
+        std::int32_t chunk = text_buffer_size - f.end;
+        if (chunk > n) chunk = n;
+        std::memcpy(f.buffer + f.end, bytes, static_cast<std::size_t>(chunk));
+        f.end += chunk;
+        bytes += chunk;
+        n -= chunk;
+        if (f.end == text_buffer_size) write_out(f);
+    }
+}
+
+std::int32_t hex_value(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+void open_read(text_file& f, const char* name) {
+    platform::os_handle h = platform::no_handle;
+    bool device = false;
+    std::int32_t err = platform::open_existing(name, &h);
+    if (err == 0 && (err = platform::is_char_device(h, &device)) != 0) platform::close_handle(h);
+    if (err != 0) {
+        f.state = file_state::closed;
+        record_failure(err);
+        return;
+    }
+    reset(f, h, file_state::reading, device);
+}
+
+void open_write(text_file& f, const char* name) {
+    platform::os_handle h = platform::no_handle;
+    bool device = false;
+    std::int32_t err = platform::create_or_truncate(name, &h);
+    if (err == 0 && (err = platform::is_char_device(h, &device)) != 0) platform::close_handle(h);
+    if (err != 0) {
+        f.state = file_state::closed;
+        record_failure(err);
+        return;
+    }
+    reset(f, h, file_state::writing, device);
+}
+
+std::int32_t read_char(text_file& f) {
+    std::int32_t c = peek(f);
+    if (c < 0) return ctrl_z;
+    ++f.start;
+    return c;
+}
+
+bool at_eoln(text_file& f) {
+    std::int32_t c = peek(f);
+    return c < 0 || c == 13;
+}
+
+bool at_eof(text_file& f) { return peek(f) < 0; }
+
+void skip_line(text_file& f) {
+    for (;;) {
+        std::int32_t c = peek(f);
+        if (c < 0) return;
+        ++f.start;
+        if (c == 10) return;
+    }
+}
+
+bool convert_int_token(const unsigned char* token, std::int32_t len, std::int32_t* value) {
+    std::int32_t i = 0;
+    bool negative = false;
+    if (i < len && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+
+    bool hex = false;
+    if (i < len && (token[i] == '$' || token[i] == 'x' || token[i] == 'X')) {
+        hex = true;
+        i += 1;
+    } else if (i + 1 < len && token[i] == '0' && (token[i + 1] == 'x' || token[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i == len) return false;  // no digit after the sign or the prefix
+
+    std::uint32_t magnitude = 0;
+    if (hex) {
+        std::int32_t significant = 0;
+        for (; i < len; ++i) {
+            std::int32_t d = hex_value(token[i]);
+            if (d < 0) return false;
+            if (significant > 0 || d != 0) ++significant;
+            if (significant > 8) return false;
+            magnitude = magnitude << 4 | static_cast<std::uint32_t>(d);
+        }
+    } else {
+        std::uint32_t limit = negative ? 2147483648u : 2147483647u;
+        for (; i < len; ++i) {
+            if (token[i] < '0' || token[i] > '9') return false;
+            std::uint32_t d = token[i] - '0';
+            if (magnitude > (limit - d) / 10) return false;
+            magnitude = magnitude * 10 + d;
+        }
+    }
+    // Two's complement: a hexadecimal value is a 32-bit pattern, negated
+    // as such; -2147483648 is the pattern 80000000.
+    if (negative) magnitude = 0u - magnitude;
+    *value = static_cast<std::int32_t>(magnitude);
+    return true;
+}
+
+std::int32_t read_int(text_file& f) {
+    std::int32_t c;
+    while ((c = peek(f)) >= 0 && c <= 32) ++f.start;
+    if (c < 0) return 0;
+
+    unsigned char token[32];
+    std::int32_t len = 0;
+    while (len < 32 && (c = peek(f)) > 32) {
+        token[len++] = static_cast<unsigned char>(c);
+        ++f.start;
+    }
+    if (c == read_failed) return 0;
+
+    std::int32_t value = 0;
+    if (!convert_int_token(token, len, &value)) {
+        record_failure(bad_integer_failure);
+        return 0;
+    }
+    return value;
+}
+
+void write_int(text_file& f, std::int32_t v) {
+    unsigned char text[11];
+    std::int32_t at = 11;
+    std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    do {
+        text[--at] = static_cast<unsigned char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (v < 0) text[--at] = '-';
+    put(f, text + at, 11 - at);
+}
+
+void write_str(text_file& f, const char* s) {
+    put(f, reinterpret_cast<const unsigned char*>(s), static_cast<std::int32_t>(std::strlen(s)));
+}
+
+void write_eol(text_file& f) {
+    static const unsigned char line_end[2] = {13, 10};
+    put(f, line_end, 2);
+    if (f.state == file_state::writing && f.char_device) write_out(f);
+}
+
+void end_write(text_file& f) {
+    if (f.state == file_state::closed && f.binding != file_binding::console_output) {
+        record_failure(not_open_failure);
+        return;
+    }
+    if (!writable(f)) return;
+    if (f.char_device) write_out(f);
+}
+
+void close_file(text_file& f) {
+    if (f.state == file_state::closed) {
+        record_failure(not_open_failure);
+        return;
+    }
+    if (f.state == file_state::writing && !write_out(f)) return;
+    f.state = file_state::closed;
+    if (f.binding != file_binding::named) return;  // the standard handles stay with the process
+    std::int32_t err = platform::close_handle(f.handle);
+    f.handle = platform::no_handle;
+    if (err != 0) record_failure(err);
+}
+
+void close_console_pair() {
+    if (console_out.state == file_state::writing) write_out(console_out);
+    console_out.state = file_state::closed;
+    console_in.state = file_state::closed;
+}

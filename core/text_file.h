@@ -1,0 +1,78 @@
+// Text files as every tool reads and writes them: bytes without conversion,
+// written line ends CR LF, a CR ends a line for at_eoln and an LF for
+// skip_line, and the byte 26 or the physical end of the file ends the data.
+#pragma once
+
+#include <cstdint>
+
+#include "platform.h"
+
+inline constexpr std::int32_t text_buffer_size = 4096;
+
+// The layer's own failure numbers.
+inline constexpr std::int32_t not_open_failure = 103;
+inline constexpr std::int32_t not_readable_failure = 104;
+inline constexpr std::int32_t not_writable_failure = 105;
+inline constexpr std::int32_t bad_integer_failure = 106;
+
+enum class file_state : std::int8_t { closed, reading, writing };
+
+// A named file is opened by open_read or open_write; the console pair opens
+// itself at its first use.
+enum class file_binding : std::int8_t { named, console_input, console_output };
+
+struct text_file {
+    file_binding binding = file_binding::named;
+    file_state state = file_state::closed;
+    bool char_device = false;  // written text is passed on at every statement end
+    bool data_ended = false;   // the end of data was reached; it stays reached
+    platform::os_handle handle = platform::no_handle;
+    std::int32_t start = 0;  // reading: next unread byte of buffer
+    std::int32_t end = 0;    // reading: end of the bytes read; writing: bytes buffered
+    unsigned char buffer[text_buffer_size] = {};
+};
+
+// The standard output and input of the process.
+extern text_file console_out;
+extern text_file console_in;
+
+// Opening. On failure f stays closed and the system's number is recorded.
+void open_read(text_file& f, const char* name);
+void open_write(text_file& f, const char* name);
+
+// Reading. At the end of data read_char gives 26 and at_eoln and at_eof are
+// true; nothing is consumed there.
+std::int32_t read_char(text_file& f);
+bool at_eoln(text_file& f);
+bool at_eof(text_file& f);
+
+// Skips bytes of code 32 or less, then converts one token of at most 32
+// characters: an optional sign and decimal digits, or one of the prefixes
+// $ x X 0x 0X and hexadecimal digits. 0 at the end of data; 106 when the token
+// is no integer in range.
+std::int32_t read_int(text_file& f);
+
+// Consumes everything up to and including the next LF, or to the end of data.
+void skip_line(text_file& f);
+
+// Writing. The text is buffered; a full buffer is written out at once.
+void write_int(text_file& f, std::int32_t v);
+void write_str(text_file& f, const char* s);
+
+// CR LF, and the end of its write statement.
+void write_eol(text_file& f);
+
+// The end of a write statement: on a character device the buffered text is
+// written out now; elsewhere it waits for a full buffer or the close.
+void end_write(text_file& f);
+
+// Writes out what is buffered (files open for writing) and closes f; a
+// failed write-out leaves f open. 103 when f is not open.
+void close_file(text_file& f);
+
+// Writes out what console_out still holds and closes both console files.
+void close_console_pair();
+
+// Integer token syntax on its own: true with *value set when the len bytes
+// at token are one integer of the accepted syntax and range.
+bool convert_int_token(const unsigned char* token, std::int32_t len, std::int32_t* value);

@@ -1,0 +1,250 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "e2e_config.h"
+
+namespace e2e {
+
+namespace {
+
+std::string temp_root() {
+    const char* t = std::getenv("TMPDIR");
+    return t != nullptr && *t != '\0' ? t : "/tmp";
+}
+
+void write_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("write failed");
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+std::string read_all_from_start(int fd) {
+    std::string bytes;
+    char buf[65536];
+    lseek(fd, 0, SEEK_SET);
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+// An unnamed temporary file, open for reading and writing.
+int anonymous_file(const std::string& bytes) {
+    std::string name = temp_root() + "/tool-io-XXXXXX";
+    int fd = mkstemp(name.data());
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    unlink(name.c_str());
+    write_all(fd, bytes);
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+bool is_upper_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// "Runtime error" and the number right-aligned at column 17, then " at ".
+std::string report_head(int n) {
+    std::string number = std::to_string(n & 0xFF);
+    return "Runtime error" + std::string(4 - number.size(), ' ') + number + " at ";
+}
+
+bool report_body_matches(const std::string& text, int n) {
+    if (text.size() < 29 || text.compare(0, 21, report_head(n)) != 0) return false;
+    for (std::size_t i = 21; i < 29; ++i)
+        if (!is_upper_hex(text[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+scratch_dir::scratch_dir() {
+    std::string name = temp_root() + "/tool-run-XXXXXX";
+    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = name;
+}
+
+scratch_dir::~scratch_dir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void scratch_dir::write(const std::string& name, const std::string& bytes) const {
+    int fd = ::open(file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + name);
+    write_all(fd, bytes);
+    ::close(fd);
+}
+
+std::optional<std::string> scratch_dir::read(const std::string& name) const {
+    struct stat st;
+    if (::stat(file(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    int fd = ::open(file(name).c_str(), O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    std::string bytes = read_all_from_start(fd);
+    ::close(fd);
+    return bytes;
+}
+
+std::string tool_path(const std::string& tool) {
+    return std::string(TOOL_DIR) + "/" + tool + TOOL_SUFFIX;
+}
+
+std::vector<std::string> tool_command(const std::string& tool) {
+    std::vector<std::string> words;
+    std::string runner = TOOL_RUNNER;
+    std::size_t from = 0;
+    while (from < runner.size()) {
+        std::size_t to = runner.find(';', from);
+        if (to == std::string::npos) to = runner.size();
+        if (to > from) words.push_back(runner.substr(from, to - from));
+        from = to + 1;
+    }
+    words.push_back(tool_path(tool));
+    return words;
+}
+
+run_result run_tool(const std::string& tool, const scratch_dir& dir, const run_options& options) {
+    std::vector<std::string> words = tool_command(tool);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    int in_fd = options.input == input_kind::bytes ? anonymous_file(options.input_bytes) : -1;
+    int out_fd = anonymous_file("");
+    int err_fd = anonymous_file("");
+    int pipe_fds[2] = {-1, -1};
+    if (options.output == output_kind::broken_pipe && pipe(pipe_fds) != 0)
+        throw std::runtime_error("pipe failed");
+
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        // The tool must get the default signal handling, so that a test can
+        // see whether it guards itself against a closed pipe.
+        signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (chdir(dir.path().c_str()) != 0) _exit(127);
+
+        if (options.input == input_kind::bytes) {
+            dup2(in_fd, 0);
+        } else if (options.input == input_kind::null_device) {
+            int null_fd = ::open("/dev/null", O_RDONLY);
+            dup2(null_fd, 0);
+        }
+        if (options.output == output_kind::captured) {
+            dup2(out_fd, 1);
+        } else if (options.output == output_kind::broken_pipe) {
+            dup2(pipe_fds[1], 1);
+        }
+        dup2(err_fd, 2);
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+        if (options.input == input_kind::closed) ::close(0);
+        if (options.output == output_kind::closed) ::close(1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pipe_fds[0] >= 0) {
+        ::close(pipe_fds[0]);  // nobody reads: the pipe is broken from the start
+        ::close(pipe_fds[1]);
+    }
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    run_result r;
+    r.exited = WIFEXITED(wstatus);
+    r.status = r.exited ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);
+    r.out = read_all_from_start(out_fd);
+    r.err = read_all_from_start(err_fd);
+    if (in_fd >= 0) ::close(in_fd);
+    ::close(out_fd);
+    ::close(err_fd);
+    return r;
+}
+
+std::string console_report_shape(int n) {
+    return report_head(n) + "XXXXXXXX" + std::string(1, '\0') + "\r\n";
+}
+
+bool is_console_report(const std::string& text, int n) {
+    return text.size() == 32 && report_body_matches(text, n) && text.compare(29, 3, std::string("\0\r\n", 3)) == 0;
+}
+
+bool is_window_report(const std::string& text, int n) {
+    return text.size() == 31 && report_body_matches(text, n) && text.compare(29, 2, "\r\n") == 0;
+}
+
+std::string crlf(std::initializer_list<const char*> lines) {
+    std::string bytes;
+    for (const char* line : lines) bytes += std::string(line) + "\r\n";
+    return bytes;
+}
+
+void check_case(const tool_info& info, const tool_case& c) {
+    SCOPED_TRACE(c.name);
+    scratch_dir dir;
+    switch (c.setup) {
+        case setup_kind::no_input:
+            break;
+        case setup_kind::input_is_directory:
+            ASSERT_EQ(mkdir(dir.file(info.input_name).c_str(), 0755), 0);
+            break;
+        default:
+            dir.write(info.input_name, c.input);
+            break;
+    }
+    if (c.setup == setup_kind::output_is_directory) {
+        ASSERT_EQ(mkdir(dir.file(info.output_name).c_str(), 0755), 0);
+    }
+    if (c.setup == setup_kind::output_is_full) {
+        ASSERT_EQ(symlink("/dev/full", dir.file(info.output_name).c_str()), 0);
+    }
+    if (c.output_before) dir.write(info.output_name, *c.output_before);
+
+    run_result r = run_tool(info.tool, dir, c.options);
+
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.status;
+    EXPECT_EQ(r.status, c.status);
+    if (c.setup != setup_kind::output_is_full) {
+        EXPECT_EQ(dir.read(info.output_name), c.output_after);
+    }
+    if (c.setup == setup_kind::plain) {
+        EXPECT_EQ(dir.read(info.input_name), c.input) << "the input stays";
+    }
+
+    std::string& report_channel = info.windowed ? r.err : r.out;
+    std::string& other_channel = info.windowed ? r.out : r.err;
+    EXPECT_EQ(other_channel, "") << "nothing on the other channel";
+    if (c.status == 0) {
+        EXPECT_EQ(report_channel, c.console);
+    } else {
+        ASSERT_GE(report_channel.size(), c.console.size());
+        EXPECT_EQ(report_channel.substr(0, c.console.size()), c.console);
+        std::string report = report_channel.substr(c.console.size());
+        EXPECT_TRUE(info.windowed ? is_window_report(report, c.status) : is_console_report(report, c.status))
+            << "report: " << ::testing::PrintToString(report) << " expected the shape "
+            << ::testing::PrintToString(console_report_shape(c.status));
+    }
+}
+
+}  // namespace e2e

@@ -1,0 +1,262 @@
+// The long number and its operations, element by element.
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "fixtures.h"
+#include "long_num.h"
+#include "run_error.h"
+
+namespace {
+
+using elements = std::vector<std::int32_t>;  // count first, then elements 1..count
+
+template <std::int32_t C>
+elements in_use(const long_num<C>& x) {
+    return elements(x.d, x.d + x.d[0] + 1);
+}
+
+// A long number holding the digits of text, most significant first, built by
+// pushing each digit as the new least significant one.
+template <std::int32_t C = 1000>
+long_num<C> from_digits(const std::string& text) {
+    long_num<C> x{};
+    for (char c : text) EXPECT_TRUE(push_digit(x, c - '0'));
+    return x;
+}
+
+// What write_long writes, captured through a file.
+template <std::int32_t C>
+std::string written(const long_num<C>& x) {
+    unit::scratch dir;
+    text_file f;
+    clear_failure();
+    open_write(f, dir.path("out").c_str());
+    write_long(f, x);
+    close_file(f);
+    EXPECT_EQ(pending_failure(), 0);
+    return dir.read("out");
+}
+
+TEST(push_digit, each_digit_becomes_the_least_significant) {
+    struct row {
+        std::string pushed;
+        elements expected;
+    };
+    const row rows[] = {
+        {"", {0}},
+        {"5", {1, 5}},
+        {"907", {3, 7, 0, 9}},
+        {"007", {3, 7, 0, 0}},
+        {"1234", {4, 4, 3, 2, 1}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.pushed);
+        EXPECT_EQ(in_use(from_digits(r.pushed)), r.expected);
+    }
+}
+
+TEST(push_digit, refuses_when_full_and_leaves_the_number) {
+    long_num<3> x{};
+    EXPECT_TRUE(push_digit(x, 1));
+    EXPECT_TRUE(push_digit(x, 2));
+    EXPECT_TRUE(push_digit(x, 3));
+    EXPECT_FALSE(push_digit(x, 4));
+    EXPECT_EQ(in_use(x), (elements{3, 3, 2, 1}));
+}
+
+TEST(clear_long, zeroes_every_element_whatever_the_count) {
+    long_num<4> x{};
+    for (std::int32_t& e : x.d) e = 7;
+    x.d[0] = 1;
+    clear_long(x);
+    for (std::int32_t e : x.d) EXPECT_EQ(e, 0);
+}
+
+TEST(mul_small, gives_the_elements_of_its_steps) {
+    struct row {
+        std::string src;
+        std::int64_t k;
+        elements expected;
+        std::string text;
+    };
+    const row rows[] = {
+        {"1234", 56, {5, 4, 0, 1, 9, 6}, "69104"},
+        {"99", 25, {3, 5, 7, 24}, "2475"},  // the final carry kept whole
+        {"999", 99, {4, 1, 0, 9, 98}, "98901"},
+        {"123", 45, {4, 5, 3, 5, 5}, "5535"},
+        {"007", 3, {3, 1, 2, 0}, "021"},
+        {"123", 0, {3, 0, 0, 0}, "000"},
+        {"", 7, {0}, ""},
+        {"12", -3, {2, -6, -3}, "-3-6"},  // a negative factor, step by step
+        {"1", 2147483647, {2, 7, 214748364}, "2147483647"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.src + " times " + std::to_string(r.k));
+        long_num<1001> src = from_digits<1001>(r.src);
+        long_num<1001> dst{};
+        ASSERT_TRUE(mul_small(dst, src, r.k));
+        EXPECT_EQ(in_use(dst), r.expected);
+        EXPECT_EQ(written(dst), r.text);
+        EXPECT_EQ(in_use(src), in_use(from_digits<1001>(r.src))) << "src is only read";
+    }
+}
+
+TEST(mul_small, grows_a_large_top_element_like_any_other) {
+    // 99 * 99 * 99: the top element holds 98, then 970.
+    long_num<10> a = from_digits<10>("99");
+    long_num<10> b{};
+    ASSERT_TRUE(mul_small(b, a, 99));
+    EXPECT_EQ(in_use(b), (elements{3, 1, 0, 98}));
+    ASSERT_TRUE(mul_small(a, b, 99));
+    EXPECT_EQ(in_use(a), (elements{4, 9, 9, 2, 970}));
+}
+
+TEST(mul_small, leaves_elements_above_the_new_count) {
+    long_num<6> dst{};
+    for (std::int32_t& e : dst.d) e = 5;
+    long_num<6> src = from_digits<6>("12");
+    ASSERT_TRUE(mul_small(dst, src, 2));
+    EXPECT_EQ(in_use(dst), (elements{2, 4, 2}));
+    EXPECT_EQ(dst.d[3], 5);
+    EXPECT_EQ(dst.d[6], 5);
+}
+
+TEST(mul_small, splits_a_carry_too_large_for_one_element) {
+    // 2147483647 squared: the final carry of the top step does not fit a
+    // 32-bit element, so its low digits become elements of their own.
+    long_num<30> a = from_digits<30>("1");
+    long_num<30> b{};
+    ASSERT_TRUE(mul_small(b, a, 2147483647));
+    ASSERT_TRUE(mul_small(a, b, 2147483647));
+    EXPECT_EQ(written(a), "4611686014132420609");
+    for (std::int32_t i = 1; i < a.d[0]; ++i) EXPECT_LE(a.d[i], 9);
+    // The most negative factor's magnitude, 2^31, works too.
+    ASSERT_TRUE(mul_small(b, a, 2147483648LL));
+    EXPECT_EQ(written(b), "9903520305059670164485701632");
+}
+
+TEST(mul_small, reports_when_the_product_has_no_room) {
+    long_num<3> three = from_digits<3>("999");
+    long_num<3> dst3{};
+    EXPECT_FALSE(mul_small(dst3, three, 9)) << "8991 needs four elements";
+    EXPECT_TRUE(mul_small(dst3, from_digits<3>("99"), 2)) << "198 fits three";
+    EXPECT_EQ(written(dst3), "198");
+
+    long_num<2> dst2{};
+    EXPECT_FALSE(mul_small(dst2, three, 1)) << "the source alone is too long";
+    EXPECT_TRUE(mul_small(dst2, from_digits<3>("1"), 2147483647));
+    long_num<2> square{};
+    EXPECT_FALSE(mul_small(square, dst2, 2147483647)) << "the split carry needs room too";
+}
+
+// Repeated multiplication, compared with GMP: the written text is always the
+// exact product, whatever the factors in the signed 32-bit range.
+TEST(mul_small, stays_exact_over_many_steps) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<std::int64_t> factor(0, 2147483648LL);
+    long_num<1000> a = from_digits("1");
+    long_num<1000> b{};
+    mpz_t oracle;
+    mpz_init_set_ui(oracle, 1);
+    for (int step = 0; step < 100; ++step) {
+        std::int64_t k = step % 10 == 0 ? 2147483647 : factor(rng);
+        ASSERT_TRUE(mul_small(b, a, k));
+        copy_long(a, b);
+        mpz_mul_ui(oracle, oracle, static_cast<unsigned long>(k));
+        if (k == 0) mpz_set_ui(oracle, 0);
+        char* text = mpz_get_str(nullptr, 10, oracle);
+        std::string expected = text;
+        free(text);
+        std::string got = written(a);
+        if (mpz_sgn(oracle) == 0) {
+            EXPECT_EQ(got.find_first_not_of('0'), std::string::npos);
+            mpz_set_ui(oracle, 1);
+            a = from_digits("1");
+        } else {
+            ASSERT_EQ(got, expected) << "step " << step;
+        }
+        for (std::int32_t i = 1; i < a.d[0]; ++i) ASSERT_LE(a.d[i], 9);
+    }
+    mpz_clear(oracle);
+}
+
+TEST(copy_long, copies_the_count_and_the_elements_in_use_only) {
+    long_num<5> dst{};
+    for (std::int32_t& e : dst.d) e = 8;
+    long_num<5> src = from_digits<5>("123");
+    copy_long(dst, src);
+    EXPECT_EQ(in_use(dst), (elements{3, 3, 2, 1}));
+    EXPECT_EQ(dst.d[4], 8);
+    EXPECT_EQ(dst.d[5], 8);
+
+    long_num<5> empty{};
+    copy_long(dst, empty);
+    EXPECT_EQ(dst.d[0], 0);
+    EXPECT_EQ(dst.d[1], 3) << "only the count is copied";
+}
+
+TEST(read_digits, takes_the_digits_up_to_the_stop) {
+    struct row {
+        std::string input;
+        bool up_to_eof;
+        std::string number;
+        std::string rest;
+    };
+    const row rows[] = {
+        {"1 2-3x4\r\n56", false, "1234", "\r\n56"},
+        {"123\r\n45\r\n", true, "12345", ""},
+        {"\r\n45", false, "", "\r\n45"},
+        {"12\n34\n", false, "1234", ""},        // LF alone does not end the line
+        {"12\r34\r\n", false, "12", "\r34\r\n"},
+        {"12\x1a" "34", true, "12", ""},        // nothing after 26 is read
+        {"", false, "", ""},
+        {"007", false, "007", ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(::testing::PrintToString(r.input));
+        unit::reader in(r.input);
+        long_num<1000> x{};
+        read_digits(x, in.f, r.up_to_eof ? at_eof : at_eoln);
+        EXPECT_EQ(written(x), r.number);
+        EXPECT_EQ(unit::rest_of(in.f), r.rest);
+    }
+}
+
+TEST(read_digits, goes_on_top_of_what_the_number_holds) {
+    unit::reader in("34");
+    long_num<10> x = from_digits<10>("12");
+    read_digits(x, in.f, at_eof);
+    EXPECT_EQ(in_use(x), (elements{4, 4, 3, 2, 1}));
+}
+
+TEST(read_digits_death, a_digit_that_does_not_fit_ends_the_tool_with_201) {
+    EXPECT_EXIT(
+        {
+            unit::reader in("12345");
+            long_num<4> x{};
+            read_digits(x, in.f, at_eof);
+        },
+        ::testing::ExitedWithCode(201), "");
+}
+
+TEST(write_long, writes_each_element_in_full_from_the_top) {
+    long_num<5> x{};
+    x.d[0] = 3;
+    x.d[1] = 5;
+    x.d[2] = 0;
+    x.d[3] = 1234;
+    EXPECT_EQ(written(x), "123405");
+    long_num<5> empty{};
+    EXPECT_EQ(written(empty), "");
+}
+
+TEST(is_zero, holds_for_all_zero_digits_and_the_empty_number) {
+    EXPECT_TRUE(is_zero(from_digits<5>("")));
+    EXPECT_TRUE(is_zero(from_digits<5>("000")));
+    EXPECT_FALSE(is_zero(from_digits<5>("010")));
+}
+
+}  // namespace

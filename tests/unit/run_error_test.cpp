@@ -1,0 +1,192 @@
+// The failure path: the report's bytes, where it goes, and the exit status.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "io_check.h"
+#include "run_error.h"
+#include "text_file.h"
+
+namespace {
+
+std::string report(std::int32_t number, std::uint32_t place) {
+    char text[report_length];
+    format_report(number, place, text);
+    return std::string(text, report_length);
+}
+
+TEST(format_report, places_the_number_and_the_place_in_the_template) {
+    struct row {
+        std::int32_t number;
+        std::uint32_t place;
+        const char* text;
+    };
+    const row rows[] = {
+        {2, 0, "Runtime error   2 at 00000000"},
+        {32, 0x1234ABCD, "Runtime error  32 at 1234ABCD"},
+        {106, 0xFF, "Runtime error 106 at 000000FF"},
+        {201, 0xFFFFFFFF, "Runtime error 201 at FFFFFFFF"},
+        {258, 0x10, "Runtime error   2 at 00000010"},  // only the low 8 bits
+        {-1, 0xA, "Runtime error 255 at 0000000A"},
+        {256, 0, "Runtime error   0 at 00000000"},
+    };
+    for (const row& r : rows) EXPECT_EQ(report(r.number, r.place), r.text);
+}
+
+TEST(place_code, names_the_line_and_the_file) {
+    std::source_location here = std::source_location::current();
+    std::source_location next = std::source_location::current();
+    EXPECT_EQ(place_code(here) & 0xFFFF, here.line());
+    EXPECT_NE(place_code(here), place_code(next));
+    EXPECT_EQ(place_code(here) >> 16, place_code(next) >> 16) << "one file, one high half";
+}
+
+// Runs body in a child with its standard output and error sent to files,
+// and returns what they received; the child's exit status must be status.
+class report_capture : public ::testing::Test {
+protected:
+    unit::scratch dir;
+    std::string out_path = dir.path("stdout");
+    std::string err_path = dir.path("stderr");
+
+    void redirect() const {
+        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+    }
+    std::string out() const { return dir.read("stdout"); }
+    std::string err() const { return dir.read("stderr"); }
+};
+
+using run_error_death = report_capture;
+
+TEST_F(run_error_death, console_tool_writes_the_message_a_nul_and_cr_lf) {
+    std::source_location where = std::source_location::current();
+    EXPECT_EXIT(
+        {
+            redirect();
+            start_console_tool();
+            run_error(2, where);
+        },
+        ::testing::ExitedWithCode(2), "");
+    EXPECT_EQ(out(), report(2, place_code(where)) + std::string(1, '\0') + "\r\n");
+    EXPECT_EQ(out().size(), 32u);
+}
+
+TEST_F(run_error_death, exit_status_is_the_low_8_bits) {
+    EXPECT_EXIT(
+        {
+            redirect();
+            start_console_tool();
+            run_error(0x1FF);
+        },
+        ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(out().substr(0, 21), "Runtime error 255 at ");
+}
+
+TEST_F(run_error_death, console_text_still_buffered_comes_first) {
+    EXPECT_EXIT(
+        {
+            redirect();
+            start_console_tool();
+            write_str(console_out, "24816");
+            end_write(console_out);  // a disk file: still buffered
+            run_error(32);
+        },
+        ::testing::ExitedWithCode(32), "");
+    EXPECT_EQ(out().substr(0, 5 + 21), "24816Runtime error  32 at ");
+}
+
+TEST_F(run_error_death, windowed_tool_reports_on_standard_error_only) {
+    std::source_location where = std::source_location::current();
+    EXPECT_EXIT(
+        {
+            redirect();
+            start_windowed_tool();
+            run_error(2, where);
+        },
+        ::testing::ExitedWithCode(2), "");
+    EXPECT_EQ(err(), report(2, place_code(where)) + "\r\n");
+    EXPECT_EQ(out(), "");
+}
+
+TEST_F(run_error_death, the_tools_own_files_are_neither_written_out_nor_closed) {
+    std::string data = dir.path("data");
+    EXPECT_EXIT(
+        {
+            redirect();
+            start_console_tool();
+            static text_file f;
+            open_write(f, data.c_str());
+            write_str(f, "lost");
+            run_error(5);
+        },
+        ::testing::ExitedWithCode(5), "");
+    EXPECT_EQ(dir.read("data"), "") << "the file exists, its buffered text is lost";
+}
+
+TEST_F(run_error_death, io_check_ends_the_tool_only_when_a_failure_is_pending) {
+    clear_failure();
+    io_check();  // nothing pending: returns
+    std::source_location where = std::source_location::current();
+    EXPECT_EXIT(
+        {
+            redirect();
+            start_console_tool();
+            record_failure(106);
+            io_check(where);
+        },
+        ::testing::ExitedWithCode(106), "");
+    EXPECT_EQ(out(), report(106, place_code(where)) + std::string(1, '\0') + "\r\n");
+}
+
+TEST_F(run_error_death, end_tool_writes_out_the_console_and_ends_with_0) {
+    EXPECT_EXIT(
+        {
+            redirect();
+            start_console_tool();
+            write_str(console_out, "1024");
+            end_tool();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(out(), "1024");
+}
+
+TEST_F(run_error_death, end_tool_reports_a_console_that_cannot_be_written) {
+    EXPECT_EXIT(
+        {
+            redirect();
+            int full = ::open("/dev/full", O_WRONLY);
+            dup2(full, 1);
+            start_console_tool();
+            write_str(console_out, "x");
+            end_tool();
+        },
+        ::testing::ExitedWithCode(28), "");
+}
+
+TEST_F(run_error_death, a_missing_standard_output_gives_105_at_its_first_use) {
+    EXPECT_EXIT(
+        {
+            redirect();
+            ::close(1);
+            start_console_tool();
+            write_int(console_out, 1);
+            io_check();
+        },
+        ::testing::ExitedWithCode(105), "");
+    EXPECT_EXIT(
+        {
+            redirect();
+            ::close(0);
+            start_console_tool();
+            skip_line(console_in);
+            io_check();
+        },
+        ::testing::ExitedWithCode(104), "");
+}
+
+}  // namespace

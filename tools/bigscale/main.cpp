@@ -1,0 +1,51 @@
+// bigscale: the long number on the first line of "long.dat" times the
+// integer that follows it, written to "long.sol".
+#include "io_check.h"
+#include "long_num.h"
+#include "run_error.h"
+#include "text_file.h"
+
+namespace {
+text_file data;
+long_num<1000> number;
+long_num<1001> product;  // room for the final carry of a full-length number
+std::int32_t multiplier;
+}  // namespace
+
+int main() {
+    // 1. Start as a console program.
+    start_console_tool();
+
+    // 2. Read the number up to the first line end, then the multiplier; the
+    //    rest of the multiplier's line is passed over.
+    open_read(data, "long.dat");
+    io_check();
+    clear_long(number);
+    read_digits(number, data, at_eoln);
+    multiplier = read_int(data);
+    skip_line(data);
+    io_check();
+    close_file(data);
+    io_check();
+
+    // 3. Multiply by the multiplier's absolute value; a negative multiplier
+    //    puts a sign in front of a product that is not all zeros.
+    std::int64_t magnitude = multiplier < 0 ? -static_cast<std::int64_t>(multiplier) : multiplier;
+    if (!mul_small(product, number, magnitude)) run_error(capacity_failure);
+    bool negative = multiplier < 0 && !is_zero(product);
+
+    // 4. Write the product, with no line end.
+    open_write(data, "long.sol");
+    io_check();
+    if (negative) {
+        write_str(data, "-");
+        end_write(data);
+        io_check();
+    }
+    write_long(data, product);
+    close_file(data);
+    io_check();
+
+    // 5. End with exit status 0.
+    end_tool();
+}
