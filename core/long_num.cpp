@@ -79,6 +79,26 @@ void write(text_file& f, const std::int32_t* x) {
     }
 }
 
+// dst[1..n] := a[1..n] + b[1..n] with carry, n the longer count; then the carry.
+bool add(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, std::int32_t a_cap,
+         const std::int32_t* b, std::int32_t b_cap) {
+    std::int32_t n = a[0] > b[0] ? a[0] : b[0];
+    if (n > dst_cap) return false;
+    std::int32_t carry = 0;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        std::int32_t t = (i <= a_cap ? a[i] : 0) + (i <= b_cap ? b[i] : 0) + carry;
+        dst[i] = t % 10;
+        carry = t / 10;
+    }
+    dst[0] = n;
+    if (carry > 0) {
+        if (n == dst_cap) return false;
+        dst[0] = n + 1;
+        dst[n + 1] = carry;
+    }
+    return true;
+}
+
 bool is_zero(const std::int32_t* x) {
     for (std::int32_t i = 1; i <= x[0]; ++i)
         if (x[i] != 0) return false;

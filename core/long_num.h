@@ -28,6 +28,8 @@ bool mul_small(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* src,
 void copy(std::int32_t* dst, const std::int32_t* src);
 void write(text_file& f, const std::int32_t* x);
 bool is_zero(const std::int32_t* x);
+bool add(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, std::int32_t a_cap,
+         const std::int32_t* b, std::int32_t b_cap);
 
 }  // namespace long_ops
 
@@ -68,6 +70,15 @@ void copy_long(long_num<D>& dst, const long_num<S>& src) {
 // statement of its own with its check; nothing between them.
 template <std::int32_t C>
 void write_long(text_file& f, const long_num<C>& x) { long_ops::write(f, x.d); }
+
+// dst := a + b, digit by digit with a carry, over the longer of the two
+// counts; a shorter number adds its elements above its count, which must be
+// 0 (as they are in a number only zeroed and then filled). A final carry
+// becomes one more element. dst may be a or b. False when dst has no room.
+template <std::int32_t D, std::int32_t A, std::int32_t B>
+bool add_long(long_num<D>& dst, const long_num<A>& a, const long_num<B>& b) {
+    return long_ops::add(dst.d, D, a.d, A, b.d, B);
+}
 
 // True when every element in use is 0 (the empty number included).
 template <std::int32_t C>

@@ -260,3 +260,43 @@ TEST(is_zero, holds_for_all_zero_digits_and_the_empty_number) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(add_long, adds_over_the_longer_count_and_appends_the_carry) {
+    struct row {
+        std::string a, b;
+        elements expected;
+    };
+    const row rows[] = {
+        {"1234", "987", {4, 1, 2, 2, 2}},
+        {"999", "1", {4, 0, 0, 0, 1}},
+        {"0005", "7", {4, 2, 1, 0, 0}},
+        {"00", "0", {2, 0, 0}},
+        {"", "", {0}},
+        {"", "5", {1, 5}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.a + " + " + r.b);
+        long_num<10> sum{};
+        ASSERT_TRUE(add_long(sum, from_digits<10>(r.a), from_digits<10>(r.b)));
+        EXPECT_EQ(in_use(sum), r.expected);
+    }
+}
+
+TEST(add_long, may_add_into_one_of_its_operands) {
+    long_num<10> total = from_digits<10>("615");
+    ASSERT_TRUE(add_long(total, from_digits<10>("4920"), total));
+    EXPECT_EQ(written(total), "5535");
+}
+
+TEST(add_long, reports_a_final_carry_without_room) {
+    long_num<3> a = from_digits<3>("999");
+    long_num<3> sum{};
+    EXPECT_FALSE(add_long(sum, a, from_digits<3>("1")));
+    long_num<4> wide{};
+    EXPECT_TRUE(add_long(wide, a, from_digits<3>("1")));
+    EXPECT_EQ(written(wide), "1000");
+}
+
+}  // namespace
