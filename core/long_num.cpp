@@ -105,4 +105,13 @@ bool is_zero(const std::int32_t* x) {
     return true;
 }
 
+void write_signed(text_file& f, const std::int32_t* x, bool negative) {
+    if (negative && !is_zero(x)) {
+        write_str(f, "-");
+        end_write(f);
+        io_check();
+    }
+    write(f, x);
+}
+
 }  // namespace long_ops

@@ -28,6 +28,7 @@ bool mul_small(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* src,
 void copy(std::int32_t* dst, const std::int32_t* src);
 void write(text_file& f, const std::int32_t* x);
 bool is_zero(const std::int32_t* x);
+void write_signed(text_file& f, const std::int32_t* x, bool negative);
 bool add(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, std::int32_t a_cap,
          const std::int32_t* b, std::int32_t b_cap);
 
@@ -78,6 +79,13 @@ void write_long(text_file& f, const long_num<C>& x) { long_ops::write(f, x.d); }
 template <std::int32_t D, std::int32_t A, std::int32_t B>
 bool add_long(long_num<D>& dst, const long_num<A>& a, const long_num<B>& b) {
     return long_ops::add(dst.d, D, a.d, A, b.d, B);
+}
+
+// write_long with a minus sign in front, written as a statement of its own,
+// when negative is set and x is not zero.
+template <std::int32_t C>
+void write_signed_long(text_file& f, const long_num<C>& x, bool negative) {
+    long_ops::write_signed(f, x.d, negative);
 }
 
 // True when every element in use is 0 (the empty number included).

@@ -32,17 +32,11 @@ int main() {
     //    puts a sign in front of a product that is not all zeros.
     std::int64_t magnitude = multiplier < 0 ? -static_cast<std::int64_t>(multiplier) : multiplier;
     if (!mul_small(product, number, magnitude)) run_error(capacity_failure);
-    bool negative = multiplier < 0 && !is_zero(product);
 
     // 4. Write the product, with no line end.
     open_write(data, "long.sol");
     io_check();
-    if (negative) {
-        write_str(data, "-");
-        end_write(data);
-        io_check();
-    }
-    write_long(data, product);
+    write_signed_long(data, product, multiplier < 0);
     close_file(data);
     io_check();
 

@@ -1,0 +1,247 @@
+// bigpow end to end: "long1.dat" in, the trace on the console, "long1.sol"
+// out after the last step.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "harness.h"
+#include "oracle.h"
+
+namespace e2e {
+namespace {
+
+const tool_info bigpow{"bigpow", "long1.dat", "long1.sol"};
+
+// The trace and the file for base and exponent, as bigpow writes them.
+std::string trace_of(long long base, int exponent) {
+    std::string text;
+    for (int k = 1; k <= exponent; ++k) {
+        big p = big(base).pow(static_cast<unsigned long>(k));
+        text += (p.negative() ? "-" : "") + p.digits();
+    }
+    return text;
+}
+
+std::string power_of(long long base, int exponent) {
+    big p = big(base).pow(static_cast<unsigned long>(exponent < 0 ? 0 : exponent));
+    return (p.negative() ? "-" : "") + p.digits();
+}
+
+tool_case power_case(const char* name, long long base, int exponent) {
+    return tool_case{name, std::to_string(base) + " " + std::to_string(exponent) + "\r\n", {},
+                     power_of(base, exponent), 0, trace_of(base, exponent)};
+}
+
+run_options stdin_bytes(const std::string& bytes) {
+    run_options o;
+    o.input = input_kind::bytes;
+    o.input_bytes = bytes;
+    return o;
+}
+
+class bigpow_cases : public ::testing::TestWithParam<tool_case> {};
+
+TEST_P(bigpow_cases, run) { check_case(bigpow, GetParam()); }
+
+const std::string old_output = "old power";
+
+INSTANTIATE_TEST_SUITE_P(
+    table, bigpow_cases,
+    ::testing::Values(
+        tool_case{"worked_example", crlf({"2", "10"}), {}, "1024", 0, "2481632641282565121024"},
+        tool_case{"top_element_grows", crlf({"99", "3"}), {}, "970299", 0, "999801970299"},
+        tool_case{"one_line_and_text_after", "2 4 junk\r\nmore\r\n", {}, "16", 0, "24816"},
+        tool_case{"exponent_zero", crlf({"5", "0"}), old_output, "1"},
+        tool_case{"exponent_negative", crlf({"5", "-3"}), {}, "1"},
+        tool_case{"empty_file", "", {}, "1"},
+        tool_case{"base_only", crlf({"7"}), {}, "1"},
+        tool_case{"exponent_one", crlf({"7", "1"}), {}, "7", 0, "7"},
+        tool_case{"base_zero", crlf({"0", "3"}), {}, "0", 0, "000"},
+        tool_case{"base_one", crlf({"1", "4"}), {}, "1", 0, "1111"},
+        tool_case{"base_ten", crlf({"10", "3"}), {}, "1000", 0, "101001000"},
+        tool_case{"hex_tokens", crlf({"$2", "0x3"}), {}, "8", 0, "248"},
+        power_case("largest_base_once", 2147483647, 1),
+        power_case("largest_base_squared", 2147483647, 2),
+        power_case("eleven_to_the_300th", 11, 300),
+        power_case("two_to_the_3321st", 2, 3321),
+        // A negative base gives the signed power; a zero power has no sign.
+        tool_case{"negative_base", crlf({"-2", "3"}), {}, "-8", 0, "-24-8"},
+        tool_case{"negative_base_even", crlf({"-3", "2"}), {}, "9", 0, "-39"},
+        tool_case{"negative_base_exponent_zero", crlf({"-2", "0"}), {}, "1"},
+        tool_case{"negative_ten", crlf({"-10", "1"}), {}, "-10", 0, "-10"},
+        power_case("most_negative_base", -2147483647LL - 1, 3),
+        power_case("negative_base_many_steps", -7, 40),
+        // How the standard input is given changes nothing in what is written.
+        tool_case{"waits_on_a_file_of_lines", crlf({"3", "4"}), {}, "81", 0, "392781", setup_kind::plain,
+                  stdin_bytes("a\r\nb\r\n")},
+        tool_case{"ctrl_z_ends_the_waits", crlf({"3", "4"}), {}, "81", 0, "392781", setup_kind::plain,
+                  stdin_bytes("\x1a\r\nb\r\n")},
+        // Failures: no trace, or the trace so far and then the report.
+        tool_case{"joined_text", crlf({"2", "3x"}), old_output, old_output, 106},
+        tool_case{"bad_base", crlf({"2x", "3"}), old_output, old_output, 106},
+        tool_case{"base_out_of_range", crlf({"2147483648", "3"}), old_output, old_output, 106},
+        tool_case{"missing_input", "", old_output, old_output, 2, "", setup_kind::no_input},
+        tool_case{"output_is_directory", crlf({"2", "3"}), {}, {}, 21, "248", setup_kind::output_is_directory},
+        tool_case{"disk_full", crlf({"2", "3"}), {}, {}, 28, "248", setup_kind::output_is_full},
+        tool_case{"too_many_digits", crlf({"2", "3322"}), old_output, old_output, 201, trace_of(2, 3321)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(bigpow, closed_standard_input_fails_at_the_first_wait) {
+    scratch_dir dir;
+    dir.write("long1.dat", crlf({"2", "3"}));
+    run_options o;
+    o.input = input_kind::closed;
+    run_result r = run_tool("bigpow", dir, o);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 104);
+    ASSERT_GE(r.out.size(), 1u);
+    EXPECT_EQ(r.out[0], '2') << "the first power was shown";
+    EXPECT_TRUE(is_console_report(r.out.substr(1), 104)) << r.out;
+    EXPECT_EQ(dir.read("long1.sol"), std::nullopt);
+}
+
+TEST(bigpow, closed_standard_output_fails_at_the_first_power) {
+    scratch_dir dir;
+    dir.write("long1.dat", crlf({"2", "3"}));
+    run_options o;
+    o.output = output_kind::closed;
+    run_result r = run_tool("bigpow", dir, o);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 105);
+    EXPECT_EQ(dir.read("long1.sol"), std::nullopt);
+}
+
+// A trace written to a pipe nobody reads is a failure with the system's
+// number, 32, at the write that meets it: never a kill by a signal.
+TEST(bigpow, a_closed_pipe_is_a_failure_not_a_signal) {
+    run_options o;
+    o.output = output_kind::broken_pipe;
+    {
+        // A trace longer than the buffer meets the pipe during the steps.
+        scratch_dir dir;
+        dir.write("long1.dat", crlf({"1", "10000"}));
+        dir.write("long1.sol", "old");
+        run_result r = run_tool("bigpow", dir, o);
+        ASSERT_TRUE(r.exited) << "ended by signal " << r.status;
+        EXPECT_EQ(r.status, 32);
+        EXPECT_EQ(dir.read("long1.sol"), "old");
+    }
+    {
+        // A short trace meets it when it is written out at the end.
+        scratch_dir dir;
+        dir.write("long1.dat", crlf({"2", "3"}));
+        run_result r = run_tool("bigpow", dir, o);
+        ASSERT_TRUE(r.exited) << "ended by signal " << r.status;
+        EXPECT_EQ(r.status, 32);
+    }
+}
+
+// On an interactive terminal each power is on the screen before its wait,
+// each Enter lets one more step run, and the file comes after the last.
+class terminal_session {
+public:
+    terminal_session(const scratch_dir& dir) {
+        std::vector<std::string> words = tool_command("bigpow");
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            signal(SIGPIPE, SIG_DFL);
+            if (chdir(dir.path().c_str()) != 0) _exit(127);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~terminal_session() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            finish();
+        }
+        if (master_ >= 0) close(master_);
+    }
+    bool started() const { return pid_ > 0; }
+
+    // Reads the screen until it ends with want, or gives up after a while.
+    bool wait_for(const std::string& want) {
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (screen_.size() < want.size() || screen_.compare(screen_.size() - want.size(), want.size(), want) != 0) {
+            if (std::chrono::steady_clock::now() > give_up || !read_some(500)) return false;
+        }
+        return true;
+    }
+    // True when nothing more appears for a short while.
+    bool stays_quiet() { return !read_some(300); }
+    void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+    int finish() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        ended_ = true;
+        while (read_some(100)) {
+        }  // what the terminal still holds
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    const std::string& screen() const { return screen_; }
+
+private:
+    bool read_some(int ms) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, ms) != 1) return false;
+        char buf[256];
+        ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) return false;
+        screen_.append(buf, static_cast<std::size_t>(n));
+        return true;
+    }
+    int master_ = -1;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    std::string screen_;
+};
+
+TEST(bigpow, on_a_terminal_each_power_shows_before_its_wait) {
+    scratch_dir dir;
+    dir.write("long1.dat", crlf({"12", "3"}));
+    terminal_session t(dir);
+    ASSERT_TRUE(t.started());
+
+    ASSERT_TRUE(t.wait_for("12")) << t.screen();
+    EXPECT_TRUE(t.stays_quiet()) << "the second step waits for Enter";
+    EXPECT_EQ(dir.read("long1.sol"), std::nullopt);
+
+    t.type("typed text is discarded\r");
+    ASSERT_TRUE(t.wait_for("\r\n144")) << t.screen();
+    EXPECT_TRUE(t.stays_quiet());
+
+    t.type("\r");
+    ASSERT_TRUE(t.wait_for("\r\n1728")) << t.screen();
+    EXPECT_TRUE(t.stays_quiet());
+    EXPECT_EQ(dir.read("long1.sol"), std::nullopt) << "the file comes after the last wait";
+
+    t.type("\r");
+    EXPECT_EQ(t.finish(), 0);
+    EXPECT_EQ(t.screen(), "12typed text is discarded\r\n144\r\n1728\r\n");
+    EXPECT_EQ(dir.read("long1.sol"), "1728");
+}
+
+TEST(bigpow, end_of_input_on_a_terminal_ends_the_waits) {
+    scratch_dir dir;
+    dir.write("long1.dat", crlf({"2", "4"}));
+    terminal_session t(dir);
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for("2")) << t.screen();
+    t.type("\x04");  // the terminal's end of input
+    EXPECT_EQ(t.finish(), 0);
+    EXPECT_EQ(dir.read("long1.sol"), "16");
+    EXPECT_NE(t.screen().find("4816"), std::string::npos) << t.screen();
+}
+
+}  // namespace
+}  // namespace e2e
