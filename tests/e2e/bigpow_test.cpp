@@ -243,5 +243,93 @@ TEST(bigpow, end_of_input_on_a_terminal_ends_the_waits) {
     EXPECT_NE(t.screen().find("4816"), std::string::npos) << t.screen();
 }
 
+// bigpow started with the given descriptors as its standard input and output.
+pid_t spawn_bigpow(const scratch_dir& dir, int in_fd, int out_fd) {
+    std::vector<std::string> words = tool_command("bigpow");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        if (chdir(dir.path().c_str()) != 0) _exit(127);
+        dup2(in_fd, 0);
+        dup2(out_fd, 1);
+        for (int fd = 3; fd < 1024; ++fd) close(fd);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// What arrives on fd within ms milliseconds of quiet.
+std::string arrived(int fd, int ms) {
+    std::string got;
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, ms) == 1) {
+        char buf[256];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
+        ms = 200;
+    }
+    return got;
+}
+
+int wait_exit(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(bigpow, a_trace_into_a_pipe_stays_buffered_across_the_waits) {
+    scratch_dir dir;
+    dir.write("long1.dat", crlf({"2", "3"}));
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = spawn_bigpow(dir, in[0], out[1]);
+    ASSERT_GT(pid, 0);
+    close(in[0]);
+    close(out[1]);
+
+    EXPECT_EQ(arrived(out[0], 300), "") << "the first power is not pushed out before its wait";
+    ASSERT_EQ(write(in[1], "\n\n", 2), 2);
+    EXPECT_EQ(arrived(out[0], 300), "") << "nor the second";
+    EXPECT_EQ(dir.read("long1.sol"), std::nullopt);
+    ASSERT_EQ(write(in[1], "\n", 1), 1);
+    EXPECT_EQ(wait_exit(pid), 0);
+    EXPECT_EQ(arrived(out[0], 100), "248");
+    EXPECT_EQ(dir.read("long1.sol"), "8");
+    close(in[1]);
+    close(out[0]);
+}
+
+TEST(bigpow, each_line_of_a_redirected_input_lets_one_step_run) {
+    scratch_dir dir;
+    dir.write("long1.dat", crlf({"2", "4"}));
+    int in[2];
+    int master = -1, slave = -1;
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    pid_t pid = spawn_bigpow(dir, in[0], slave);  // the trace shows at once on a terminal
+    ASSERT_GT(pid, 0);
+    close(in[0]);
+    close(slave);
+
+    EXPECT_EQ(arrived(master, 5000), "2");
+    ASSERT_EQ(write(in[1], "a\r\n", 3), 3);
+    EXPECT_EQ(arrived(master, 5000), "4");
+    ASSERT_EQ(write(in[1], "b\nc\n", 4), 4);
+    std::string two_steps = arrived(master, 5000);
+    if (two_steps == "8") two_steps += arrived(master, 5000);
+    EXPECT_EQ(two_steps, "816");
+    EXPECT_EQ(dir.read("long1.sol"), std::nullopt) << "the last step still waits";
+    close(in[1]);  // the end of the input: no more waits
+    EXPECT_EQ(wait_exit(pid), 0);
+    EXPECT_EQ(dir.read("long1.sol"), "16");
+    close(master);
+}
+
 }  // namespace
 }  // namespace e2e
