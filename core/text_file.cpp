@@ -113,32 +113,31 @@ std::int32_t hex_value(unsigned char c) {
     return -1;
 }
 
+// Binds f to a handle just opened (err 0) and learns its kind; a failure
+// leaves f closed.
+void bind_opened(text_file& f, std::int32_t err, platform::os_handle h, file_state state) {
+    bool device = false;
+    if (err == 0 && (err = platform::is_char_device(h, &device)) != 0) platform::close_handle(h);
+    if (err != 0) {
+        f.state = file_state::closed;
+        record_failure(err);
+        return;
+    }
+    reset(f, h, state, device);
+}
+
 }  // namespace
 
 void open_read(text_file& f, const char* name) {
     platform::os_handle h = platform::no_handle;
-    bool device = false;
     std::int32_t err = platform::open_existing(name, &h);
-    if (err == 0 && (err = platform::is_char_device(h, &device)) != 0) platform::close_handle(h);
-    if (err != 0) {
-        f.state = file_state::closed;
-        record_failure(err);
-        return;
-    }
-    reset(f, h, file_state::reading, device);
+    bind_opened(f, err, h, file_state::reading);
 }
 
 void open_write(text_file& f, const char* name) {
     platform::os_handle h = platform::no_handle;
-    bool device = false;
     std::int32_t err = platform::create_or_truncate(name, &h);
-    if (err == 0 && (err = platform::is_char_device(h, &device)) != 0) platform::close_handle(h);
-    if (err != 0) {
-        f.state = file_state::closed;
-        record_failure(err);
-        return;
-    }
-    reset(f, h, file_state::writing, device);
+    bind_opened(f, err, h, file_state::writing);
 }
 
 std::int32_t read_char(text_file& f) {

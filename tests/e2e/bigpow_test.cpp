@@ -147,18 +147,11 @@ TEST(bigpow, a_closed_pipe_is_a_failure_not_a_signal) {
 // each Enter lets one more step run, and the file comes after the last.
 class terminal_session {
 public:
-    terminal_session(const scratch_dir& dir) {
-        std::vector<std::string> words = tool_command("bigpow");
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-        if (pid_ == 0) {
-            signal(SIGPIPE, SIG_DFL);
-            if (chdir(dir.path().c_str()) != 0) _exit(127);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+    explicit terminal_session(const scratch_dir& dir) {
+        int slave = -1;
+        if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
+        pid_ = spawn_tool("bigpow", dir, slave, slave, slave);
+        close(slave);
     }
     ~terminal_session() {
         if (pid_ > 0 && !ended_) {
@@ -181,12 +174,11 @@ public:
     bool stays_quiet() { return !read_some(300); }
     void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
     int finish() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
+        int status = wait_tool(pid_);
         ended_ = true;
         while (read_some(100)) {
         }  // what the terminal still holds
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status;
     }
     const std::string& screen() const { return screen_; }
 
@@ -243,25 +235,6 @@ TEST(bigpow, end_of_input_on_a_terminal_ends_the_waits) {
     EXPECT_NE(t.screen().find("4816"), std::string::npos) << t.screen();
 }
 
-// bigpow started with the given descriptors as its standard input and output.
-pid_t spawn_bigpow(const scratch_dir& dir, int in_fd, int out_fd) {
-    std::vector<std::string> words = tool_command("bigpow");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGPIPE, SIG_DFL);
-        if (chdir(dir.path().c_str()) != 0) _exit(127);
-        dup2(in_fd, 0);
-        dup2(out_fd, 1);
-        for (int fd = 3; fd < 1024; ++fd) close(fd);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 // What arrives on fd within ms milliseconds of quiet.
 std::string arrived(int fd, int ms) {
     std::string got;
@@ -276,19 +249,13 @@ std::string arrived(int fd, int ms) {
     return got;
 }
 
-int wait_exit(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST(bigpow, a_trace_into_a_pipe_stays_buffered_across_the_waits) {
     scratch_dir dir;
     dir.write("long1.dat", crlf({"2", "3"}));
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
-    pid_t pid = spawn_bigpow(dir, in[0], out[1]);
+    pid_t pid = spawn_tool("bigpow", dir, in[0], out[1], 2);
     ASSERT_GT(pid, 0);
     close(in[0]);
     close(out[1]);
@@ -298,7 +265,7 @@ TEST(bigpow, a_trace_into_a_pipe_stays_buffered_across_the_waits) {
     EXPECT_EQ(arrived(out[0], 300), "") << "nor the second";
     EXPECT_EQ(dir.read("long1.sol"), std::nullopt);
     ASSERT_EQ(write(in[1], "\n", 1), 1);
-    EXPECT_EQ(wait_exit(pid), 0);
+    EXPECT_EQ(wait_tool(pid), 0);
     EXPECT_EQ(arrived(out[0], 100), "248");
     EXPECT_EQ(dir.read("long1.sol"), "8");
     close(in[1]);
@@ -312,7 +279,7 @@ TEST(bigpow, each_line_of_a_redirected_input_lets_one_step_run) {
     int master = -1, slave = -1;
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    pid_t pid = spawn_bigpow(dir, in[0], slave);  // the trace shows at once on a terminal
+    pid_t pid = spawn_tool("bigpow", dir, in[0], slave, 2);  // the trace shows at once on a terminal
     ASSERT_GT(pid, 0);
     close(in[0]);
     close(slave);
@@ -326,7 +293,7 @@ TEST(bigpow, each_line_of_a_redirected_input_lets_one_step_run) {
     EXPECT_EQ(two_steps, "816");
     EXPECT_EQ(dir.read("long1.sol"), std::nullopt) << "the last step still waits";
     close(in[1]);  // the end of the input: no more waits
-    EXPECT_EQ(wait_exit(pid), 0);
+    EXPECT_EQ(wait_tool(pid), 0);
     EXPECT_EQ(dir.read("long1.sol"), "16");
     close(master);
 }

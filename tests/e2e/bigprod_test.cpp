@@ -45,13 +45,6 @@ INSTANTIATE_TEST_SUITE_P(
         tool_case{"disk_full", crlf({"2", "3"}), {}, {}, 28, "", setup_kind::output_is_full}),
     [](const auto& row) { return std::string(row.param.name); });
 
-std::string random_digits(std::mt19937& rng, std::size_t n) {
-    std::uniform_int_distribution<int> digit(0, 9);
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('0' + digit(rng));
-    return s;
-}
-
 // The product as bigprod writes it: padded to a + b - 1 digits.
 std::string expected_product(const std::string& a, const std::string& b) {
     if (b.empty()) return "";

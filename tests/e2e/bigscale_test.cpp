@@ -54,13 +54,6 @@ INSTANTIATE_TEST_SUITE_P(
         tool_case{"disk_full", crlf({"2", "3"}), {}, {}, 28, "", setup_kind::output_is_full}),
     [](const auto& row) { return std::string(row.param.name); });
 
-std::string digits_of_length(std::mt19937& rng, std::size_t n) {
-    std::uniform_int_distribution<int> digit(0, 9);
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('0' + digit(rng));
-    return s;
-}
-
 std::string expected_product(const std::string& number, long long k) {
     big product = big(number) * big(k);
     std::string text = product.digits(number.size());
@@ -73,7 +66,7 @@ TEST(bigscale, exact_for_any_multiplier_and_length) {
     std::uniform_int_distribution<std::size_t> length(1, 1000);
     const long long edges[] = {0, 1, 9, 10, 214748364, 214748365, 2147483647, -1, -2147483648LL};
     for (int round = 0; round < 40; ++round) {
-        std::string number = round < 9 ? std::string(1000, '9') : digits_of_length(rng, length(rng));
+        std::string number = round < 9 ? std::string(1000, '9') : random_digits(rng, length(rng));
         long long k = round < 9 ? edges[round] : any32(rng);
         SCOPED_TRACE(::testing::Message() << number.size() << " digits times " << k);
         scratch_dir dir;

@@ -57,11 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(bigsum, exact_for_random_addends_up_to_100_digits) {
     std::mt19937 rng(5);
     std::uniform_int_distribution<std::size_t> length(0, 100);
-    std::uniform_int_distribution<int> digit(0, 9);
     for (int round = 0; round < 20; ++round) {
-        std::string a, b;
-        for (std::size_t n = length(rng); n > 0; --n) a += static_cast<char>('0' + digit(rng));
-        for (std::size_t n = length(rng); n > 0; --n) b += static_cast<char>('0' + digit(rng));
+        std::string a = random_digits(rng, length(rng));
+        std::string b = random_digits(rng, length(rng));
         SCOPED_TRACE(a + " + " + b);
         scratch_dir dir;
         dir.write("long.txt", a + "\r\n" + b + "\r\n");

@@ -122,18 +122,11 @@ std::vector<std::string> tool_command(const std::string& tool) {
     return words;
 }
 
-run_result run_tool(const std::string& tool, const scratch_dir& dir, const run_options& options) {
+pid_t spawn_tool(const std::string& tool, const scratch_dir& dir, int in_fd, int out_fd, int err_fd) {
     std::vector<std::string> words = tool_command(tool);
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-
-    int in_fd = options.input == input_kind::bytes ? anonymous_file(options.input_bytes) : -1;
-    int out_fd = anonymous_file("");
-    int err_fd = anonymous_file("");
-    int pipe_fds[2] = {-1, -1};
-    if (options.output == output_kind::broken_pipe && pipe(pipe_fds) != 0)
-        throw std::runtime_error("pipe failed");
 
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -145,25 +138,39 @@ run_result run_tool(const std::string& tool, const scratch_dir& dir, const run_o
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         if (chdir(dir.path().c_str()) != 0) _exit(127);
-
-        if (options.input == input_kind::bytes) {
-            dup2(in_fd, 0);
-        } else if (options.input == input_kind::null_device) {
-            int null_fd = ::open("/dev/null", O_RDONLY);
-            dup2(null_fd, 0);
-        }
-        if (options.output == output_kind::captured) {
-            dup2(out_fd, 1);
-        } else if (options.output == output_kind::broken_pipe) {
-            dup2(pipe_fds[1], 1);
-        }
-        dup2(err_fd, 2);
+        const int sources[3] = {in_fd, out_fd, err_fd};
+        for (int fd = 0; fd < 3; ++fd)
+            if (sources[fd] >= 0) dup2(sources[fd], fd);
         for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-        if (options.input == input_kind::closed) ::close(0);
-        if (options.output == output_kind::closed) ::close(1);
+        for (int fd = 0; fd < 3; ++fd)
+            if (sources[fd] < 0) ::close(fd);
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+int wait_tool(pid_t pid) {
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
+run_result run_tool(const std::string& tool, const scratch_dir& dir, const run_options& options) {
+    int in_fd = -1;
+    if (options.input == input_kind::bytes) in_fd = anonymous_file(options.input_bytes);
+    if (options.input == input_kind::null_device) in_fd = ::open("/dev/null", O_RDONLY);
+    int out_file = anonymous_file("");
+    int err_file = anonymous_file("");
+    int pipe_fds[2] = {-1, -1};
+    if (options.output == output_kind::broken_pipe && pipe(pipe_fds) != 0)
+        throw std::runtime_error("pipe failed");
+    int out_fd = options.output == output_kind::captured      ? out_file
+                 : options.output == output_kind::broken_pipe ? pipe_fds[1]
+                                                              : -1;
+
+    pid_t pid = spawn_tool(tool, dir, in_fd, out_fd, err_file);
     if (pipe_fds[0] >= 0) {
         ::close(pipe_fds[0]);  // nobody reads: the pipe is broken from the start
         ::close(pipe_fds[1]);
@@ -174,11 +181,11 @@ run_result run_tool(const std::string& tool, const scratch_dir& dir, const run_o
     run_result r;
     r.exited = WIFEXITED(wstatus);
     r.status = r.exited ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);
-    r.out = read_all_from_start(out_fd);
-    r.err = read_all_from_start(err_fd);
+    r.out = read_all_from_start(out_file);
+    r.err = read_all_from_start(err_file);
     if (in_fd >= 0) ::close(in_fd);
-    ::close(out_fd);
-    ::close(err_fd);
+    ::close(out_file);
+    ::close(err_file);
     return r;
 }
 

@@ -1,6 +1,8 @@
 // Runs a built tool in a fresh directory and collects what it did.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -50,6 +52,12 @@ std::string tool_path(const std::string& tool);
 std::vector<std::string> tool_command(const std::string& tool);
 
 run_result run_tool(const std::string& tool, const scratch_dir& dir, const run_options& options = {});
+
+// Starts the tool in dir with the given descriptors as its standard input,
+// output and error (-1: closed); wait_tool gives its exit status, or 128
+// plus the signal that ended it.
+pid_t spawn_tool(const std::string& tool, const scratch_dir& dir, int in_fd, int out_fd, int err_fd);
+int wait_tool(pid_t pid);
 
 // The 32 bytes a console tool writes on failure number n, with the place's
 // eight hexadecimal digits given as "XXXXXXXX".

@@ -4,6 +4,7 @@
 #include <gmp.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace e2e {
@@ -64,5 +65,13 @@ public:
 private:
     mpz_t v_;
 };
+
+// n random decimal digits, leading zeros allowed.
+inline std::string random_digits(std::mt19937& rng, std::size_t n) {
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('0' + digit(rng));
+    return s;
+}
 
 }  // namespace e2e
