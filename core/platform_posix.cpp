@@ -106,14 +106,21 @@ std::int32_t is_char_device(os_handle h, bool* yes) {
     return 0;
 }
 
+// A standard descriptor that is there and open for the direction wanted.
+static bool standard_usable(int fd, int unwanted_mode) {
+    if (!standard_present(fd)) return false;
+    int flags = fcntl(fd, F_GETFL);
+    return flags != -1 && (flags & O_ACCMODE) != unwanted_mode;
+}
+
 bool standard_input(os_handle* h) {
-    if (!standard_present(0)) return false;
+    if (!standard_usable(0, O_WRONLY)) return false;
     *h = 0;
     return true;
 }
 
 bool standard_output(os_handle* h) {
-    if (!standard_present(1)) return false;
+    if (!standard_usable(1, O_RDONLY)) return false;
     *h = 1;
     return true;
 }

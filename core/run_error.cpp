@@ -31,6 +31,11 @@ std::uint32_t place_code(const std::source_location& where) {
     return file_part << 16 | (where.line() & 0xFFFFu);
 }
 
+std::int32_t failure_status(std::int32_t number) {
+    std::int32_t status = number & 0xFF;
+    return status != 0 ? status : 255;
+}
+
 void format_report(std::int32_t number, std::uint32_t place, char out[report_length]) {
     static const char template_text[] = "Runtime error     at 00000000";
     static const char hex_digits[] = "0123456789ABCDEF";
@@ -59,8 +64,9 @@ void start_windowed_tool() {
 }
 
 void run_error(std::int32_t number, std::source_location where) {
+    std::int32_t status = failure_status(number);
     char report[report_length + 3];
-    format_report(number, place_code(where), report);
+    format_report(status, place_code(where), report);
     // What console_out still holds comes before the report.
     close_console_pair();
     if (windowed) {
@@ -71,7 +77,7 @@ void run_error(std::int32_t number, std::source_location where) {
         report[report_length + 2] = 10;
         platform::report_on_console(report, report_length + 3);
     }
-    platform::exit_process(number & 0xFF);
+    platform::exit_process(status);
 }
 
 void end_tool(std::source_location where) {

@@ -14,6 +14,10 @@ inline constexpr std::int32_t capacity_failure = 201;
 // file's base name, the low half its line.
 std::uint32_t place_code(const std::source_location& where);
 
+// The exit status, shown and returned, for a failure number: its low 8
+// bits, or 255 when those are 0, so that a failure never ends as a success.
+std::int32_t failure_status(std::int32_t number);
+
 // Fills out with the 29 characters of the report for number (its low 8 bits)
 // and place.
 void format_report(std::int32_t number, std::uint32_t place, char out[report_length]);
@@ -23,8 +27,8 @@ void format_report(std::int32_t number, std::uint32_t place, char out[report_len
 void start_console_tool();
 void start_windowed_tool();
 
-// Reports the failure, closes the console pair and ends the process with the
-// number's low 8 bits as exit status. The tool's own files are left as they
+// Reports the failure, closes the console pair and ends the process with
+// failure_status(number) as exit status. The tool's own files are left as they
 // are: neither written out nor closed.
 [[noreturn]] void run_error(std::int32_t number,
                             std::source_location where = std::source_location::current());

@@ -35,6 +35,11 @@ TEST(format_report, places_the_number_and_the_place_in_the_template) {
     for (const row& r : rows) EXPECT_EQ(report(r.number, r.place), r.text);
 }
 
+TEST(failure_status, is_the_low_8_bits_and_never_0) {
+    const std::int32_t rows[][2] = {{2, 2}, {106, 106}, {255, 255}, {258, 2}, {-1, 255}, {256, 255}, {1280, 255}};
+    for (const auto& r : rows) EXPECT_EQ(failure_status(r[0]), r[1]) << r[0];
+}
+
 TEST(place_code, names_the_line_and_the_file) {
     std::source_location here = std::source_location::current();
     std::source_location next = std::source_location::current();
@@ -82,6 +87,17 @@ TEST_F(run_error_death, exit_status_is_the_low_8_bits) {
             redirect();
             start_console_tool();
             run_error(0x1FF);
+        },
+        ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(out().substr(0, 21), "Runtime error 255 at ");
+}
+
+TEST_F(run_error_death, a_number_whose_low_8_bits_are_0_does_not_end_as_success) {
+    EXPECT_EXIT(
+        {
+            redirect();
+            start_console_tool();
+            run_error(1280);
         },
         ::testing::ExitedWithCode(255), "");
     EXPECT_EQ(out().substr(0, 21), "Runtime error 255 at ");
@@ -182,6 +198,31 @@ TEST_F(run_error_death, a_missing_standard_output_gives_105_at_its_first_use) {
         {
             redirect();
             ::close(0);
+            start_console_tool();
+            skip_line(console_in);
+            io_check();
+        },
+        ::testing::ExitedWithCode(104), "");
+}
+
+TEST_F(run_error_death, a_standard_handle_open_the_wrong_way_cannot_be_opened) {
+    unit::scratch other;
+    std::string read_only = other.write("ro", "");
+    EXPECT_EXIT(
+        {
+            redirect();
+            int ro = ::open(read_only.c_str(), O_RDONLY);
+            dup2(ro, 1);
+            start_console_tool();
+            write_int(console_out, 1);
+            io_check();
+        },
+        ::testing::ExitedWithCode(105), "");
+    EXPECT_EXIT(
+        {
+            redirect();
+            int wo = ::open(read_only.c_str(), O_WRONLY);
+            dup2(wo, 0);
             start_console_tool();
             skip_line(console_in);
             io_check();
