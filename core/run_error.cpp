@@ -10,26 +10,35 @@ namespace {
 
 bool windowed = false;
 
-const char* base_name(const char* path) {
+// The file's name with the folder it stands in ("bigpow/main.cpp"), the part
+// of a source path that does not depend on where the tree lies.
+const char* folder_and_name(const char* path) {
     const char* name = path;
-    for (const char* p = path; *p != '\0'; ++p)
-        if (*p == '/' || *p == '\\') name = p + 1;
-    return name;
+    const char* folder = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\') {
+            folder = name;
+            name = p + 1;
+        }
+    }
+    return folder;
 }
 
 }  // namespace
 
-std::uint32_t place_code(const std::source_location& where) {
-    // FNV-1a over the base name, folded to 16 bits, so that the code does not
-    // depend on where the source tree lies.
+std::uint32_t place_code(const char* file, std::uint32_t line) {
+    // FNV-1a over the folder and name, either separator read as '/',
+    // folded to 16 bits.
     std::uint32_t hash = 2166136261u;
-    for (const char* p = base_name(where.file_name()); *p != '\0'; ++p) {
-        hash ^= static_cast<unsigned char>(*p);
+    for (const char* p = folder_and_name(file); *p != '\0'; ++p) {
+        hash ^= static_cast<unsigned char>(*p == '\\' ? '/' : *p);
         hash *= 16777619u;
     }
     std::uint32_t file_part = (hash >> 16) ^ (hash & 0xFFFFu);
-    return file_part << 16 | (where.line() & 0xFFFFu);
+    return file_part << 16 | (line & 0xFFFFu);
 }
+
+std::uint32_t place_code(const std::source_location& where) { return place_code(where.file_name(), where.line()); }
 
 std::int32_t failure_status(std::int32_t number) {
     std::int32_t status = number & 0xFF;

@@ -11,7 +11,8 @@ inline constexpr std::int32_t report_length = 29;
 inline constexpr std::int32_t capacity_failure = 201;
 
 // A 32-bit value naming a place in the source: the high half is a hash of the
-// file's base name, the low half its line.
+// file's name and folder (such as "bigpow/main.cpp"), the low half its line.
+std::uint32_t place_code(const char* file, std::uint32_t line);
 std::uint32_t place_code(const std::source_location& where);
 
 // The exit status, shown and returned, for a failure number: its low 8

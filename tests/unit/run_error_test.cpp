@@ -48,6 +48,15 @@ TEST(place_code, names_the_line_and_the_file) {
     EXPECT_EQ(place_code(here) >> 16, place_code(next) >> 16) << "one file, one high half";
 }
 
+TEST(place_code, tells_files_of_one_name_in_other_folders_apart) {
+    std::uint32_t bigpow = place_code("/src/a/tools/bigpow/main.cpp", 40);
+    std::uint32_t bigsum = place_code("/src/a/tools/bigsum/main.cpp", 40);
+    EXPECT_NE(bigpow, bigsum);
+    EXPECT_EQ(bigpow, place_code("/elsewhere/tools/bigpow/main.cpp", 40)) << "the checkout's place does not count";
+    EXPECT_EQ(bigpow, place_code("C:\\work\\tools\\bigpow\\main.cpp", 40)) << "either separator";
+    EXPECT_EQ(bigpow & 0xFFFF, 40u);
+}
+
 // Runs body in a child with its standard output and error sent to files,
 // and returns what they received; the child's exit status must be status.
 class report_capture : public ::testing::Test {
