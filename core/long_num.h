@@ -17,18 +17,27 @@ struct long_num {
     std::int32_t d[static_cast<std::size_t>(Cap) + 1];
 };
 
-// The elementary loops, on an element array with room for cap elements.
+// The elementary loops, on element arrays: x[0] is the count, x[1..cap] the
+// room. The templates below are the interface the tools use.
 namespace long_ops {
 
+// x[0..cap] := 0.
 void clear(std::int32_t* x, std::int32_t cap);
-// False, with x unchanged, when x is full.
+// x[2..n+1] := x[1..n], x[1] := digit, n := n + 1; false, x unchanged, when n = cap.
 bool push_digit(std::int32_t* x, std::int32_t cap, std::int32_t digit);
+// push_digit of every digit read from f until stop(f); ends the tool with 201 when one does not fit.
 void read_digits(std::int32_t* x, std::int32_t cap, text_file& f, bool (*stop)(text_file&));
+// dst := src * k with carry, in 64-bit steps; false when the product needs more than dst_cap elements.
 bool mul_small(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* src, std::int64_t k);
+// dst[0..n] := src[0..n].
 void copy(std::int32_t* dst, const std::int32_t* src);
+// write_int of x[n], ..., x[1], each a statement with its check.
 void write(text_file& f, const std::int32_t* x);
+// True when x[1..n] are all 0.
 bool is_zero(const std::int32_t* x);
+// "-" as a statement of its own when negative and x is not zero, then write.
 void write_signed(text_file& f, const std::int32_t* x, bool negative);
+// dst := a + b with carry over the longer count (elements past a capacity read as 0); false when the carry has no room.
 bool add(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, std::int32_t a_cap,
          const std::int32_t* b, std::int32_t b_cap);
 
