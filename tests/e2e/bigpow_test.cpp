@@ -19,19 +19,18 @@ namespace {
 
 const tool_info bigpow{"bigpow", "long1.dat", "long1.sol"};
 
-// The trace and the file for base and exponent, as bigpow writes them.
-std::string trace_of(long long base, int exponent) {
-    std::string text;
-    for (int k = 1; k <= exponent; ++k) {
-        big p = big(base).pow(static_cast<unsigned long>(k));
-        text += (p.negative() ? "-" : "") + p.digits();
-    }
+// The file and the trace for base and exponent, as bigpow writes them.
+std::string power_of(long long base, int exponent) {
+    big p = big(base).pow(static_cast<unsigned long>(exponent < 0 ? 0 : exponent));
+    std::string text = p.negative() ? "-" : "";
+    text.append(p.digits());
     return text;
 }
 
-std::string power_of(long long base, int exponent) {
-    big p = big(base).pow(static_cast<unsigned long>(exponent < 0 ? 0 : exponent));
-    return (p.negative() ? "-" : "") + p.digits();
+std::string trace_of(long long base, int exponent) {
+    std::string text;
+    for (int k = 1; k <= exponent; ++k) text.append(power_of(base, k));
+    return text;
 }
 
 tool_case power_case(const char* name, long long base, int exponent) {
