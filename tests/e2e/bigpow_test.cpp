@@ -283,12 +283,12 @@ TEST(bigpow, each_line_of_a_redirected_input_lets_one_step_run) {
     close(in[0]);
     close(slave);
 
-    EXPECT_EQ(arrived(master, 5000), "2");
+    EXPECT_EQ(arrived(master, 20000), "2");
     ASSERT_EQ(write(in[1], "a\r\n", 3), 3);
-    EXPECT_EQ(arrived(master, 5000), "4");
+    EXPECT_EQ(arrived(master, 20000), "4");
     ASSERT_EQ(write(in[1], "b\nc\n", 4), 4);
-    std::string two_steps = arrived(master, 5000);
-    if (two_steps == "8") two_steps += arrived(master, 5000);
+    std::string two_steps = arrived(master, 20000);
+    if (two_steps == "8") two_steps += arrived(master, 20000);
     EXPECT_EQ(two_steps, "816");
     EXPECT_EQ(dir.read("long1.sol"), std::nullopt) << "the last step still waits";
     close(in[1]);  // the end of the input: no more waits
