@@ -17,13 +17,13 @@ struct io_call {
     long bytes;
 };
 
-// The reads and writes the tool made on descriptor 3, its data file.
-std::vector<io_call> data_file_calls(const std::string& tool, const scratch_dir& dir) {
-    std::string command = "cd '" + dir.path() + "' && strace -qq -e trace=read,write -o strace.out '" +
+// The reads and writes the tool made on the file called name.
+std::vector<io_call> data_file_calls(const std::string& tool, const scratch_dir& dir, const std::string& name) {
+    std::string command = "cd '" + dir.path() + "' && strace -qq -y -e trace=read,write -o strace.out '" +
                           tool_path(tool) + "' </dev/null >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return {};
     std::istringstream trace(dir.read("strace.out").value_or(""));
-    std::regex call(R"(^(read|write)\(3, .*\) = (\d+))");
+    std::regex call("^(read|write)\\(\\d+<[^>]*/" + name + ">, .*\\) = (\\d+)");
     std::vector<io_call> calls;
     for (std::string line; std::getline(trace, line);) {
         std::smatch m;
@@ -40,7 +40,7 @@ TEST(block_io, a_table_is_written_in_whole_buffers) {
     if (!strace_usable()) GTEST_SKIP() << "strace cannot trace the tools here";
     scratch_dir dir;
     dir.write("long2.dat", "200\r\n");
-    std::vector<io_call> calls = data_file_calls("permcount", dir);
+    std::vector<io_call> calls = data_file_calls("permcount", dir, "long2.sol");
     std::size_t size = dir.read("long2.sol").value_or("").size();
     ASSERT_GT(size, 8u * 4096);  // several buffers
     std::vector<long> writes;
@@ -56,7 +56,7 @@ TEST(block_io, an_input_is_read_in_whole_buffers) {
     std::string input = std::string(1000, '7') + "\r\n";
     for (int line = 0; line < 100; ++line) input += "9 \t 8 - , . ;\r\n";  // few digits, many characters
     dir.write("long3.dat", input);
-    std::vector<io_call> calls = data_file_calls("bigprod", dir);
+    std::vector<io_call> calls = data_file_calls("bigprod", dir, "long3.dat");
     int reads = 0;
     for (const io_call& c : calls) reads += c.is_write ? 0 : 1;
     EXPECT_LE(reads, static_cast<int>(input.size() / 4096) + 2);
