@@ -126,43 +126,8 @@ void bind_opened(text_file& f, std::int32_t err, platform::os_handle h, file_sta
     reset(f, h, state, device);
 }
 
-}  // namespace
-
-void open_read(text_file& f, const char* name) {
-    platform::os_handle h = platform::no_handle;
-    std::int32_t err = platform::open_existing(name, &h);
-    bind_opened(f, err, h, file_state::reading);
-}
-
-void open_write(text_file& f, const char* name) {
-    platform::os_handle h = platform::no_handle;
-    std::int32_t err = platform::create_or_truncate(name, &h);
-    bind_opened(f, err, h, file_state::writing);
-}
-
-std::int32_t read_char(text_file& f) {
-    std::int32_t c = peek(f);
-    if (c < 0) return ctrl_z;
-    ++f.start;
-    return c;
-}
-
-bool at_eoln(text_file& f) {
-    std::int32_t c = peek(f);
-    return c < 0 || c == 13;
-}
-
-bool at_eof(text_file& f) { return peek(f) < 0; }
-
-void skip_line(text_file& f) {
-    for (;;) {
-        std::int32_t c = peek(f);
-        if (c < 0) return;
-        ++f.start;
-        if (c == 10) return;
-    }
-}
-
+// True with *value set when the len bytes at token are one integer of the
+// accepted syntax and range.
 bool convert_int_token(const unsigned char* token, std::int32_t len, std::int32_t* value) {
     std::int32_t i = 0;
     bool negative = false;
@@ -202,6 +167,43 @@ bool convert_int_token(const unsigned char* token, std::int32_t len, std::int32_
     if (negative) magnitude = 0u - magnitude;
     *value = static_cast<std::int32_t>(magnitude);
     return true;
+}
+
+}  // namespace
+
+void open_read(text_file& f, const char* name) {
+    platform::os_handle h = platform::no_handle;
+    std::int32_t err = platform::open_existing(name, &h);
+    bind_opened(f, err, h, file_state::reading);
+}
+
+void open_write(text_file& f, const char* name) {
+    platform::os_handle h = platform::no_handle;
+    std::int32_t err = platform::create_or_truncate(name, &h);
+    bind_opened(f, err, h, file_state::writing);
+}
+
+std::int32_t read_char(text_file& f) {
+    std::int32_t c = peek(f);
+    if (c < 0) return ctrl_z;
+    ++f.start;
+    return c;
+}
+
+bool at_eoln(text_file& f) {
+    std::int32_t c = peek(f);
+    return c < 0 || c == 13;
+}
+
+bool at_eof(text_file& f) { return peek(f) < 0; }
+
+void skip_line(text_file& f) {
+    for (;;) {
+        std::int32_t c = peek(f);
+        if (c < 0) return;
+        ++f.start;
+        if (c == 10) return;
+    }
 }
 
 std::int32_t read_int(text_file& f) {

@@ -72,7 +72,3 @@ void close_file(text_file& f);
 
 // Writes out what console_out still holds and closes both console files.
 void close_console_pair();
-
-// Integer token syntax on its own: true with *value set when the len bytes
-// at token are one integer of the accepted syntax and range.
-bool convert_int_token(const unsigned char* token, std::int32_t len, std::int32_t* value);
