@@ -89,22 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
         tool_case{"missing_input", "", old_output, old_output, 2, "", setup_kind::no_input},
         tool_case{"output_is_directory", crlf({"2", "3"}), {}, {}, 21, "248", setup_kind::output_is_directory},
         tool_case{"disk_full", crlf({"2", "3"}), {}, {}, 28, "248", setup_kind::output_is_full},
-        tool_case{"too_many_digits", crlf({"2", "3322"}), old_output, old_output, 201, trace_of(2, 3321)}),
-    [](const auto& row) { return std::string(row.param.name); });
-
-TEST(bigpow, closed_standard_input_fails_at_the_first_wait) {
-    scratch_dir dir;
-    dir.write("long1.dat", crlf({"2", "3"}));
-    run_options o;
-    o.input = input_kind::closed;
-    run_result r = run_tool("bigpow", dir, o);
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 104);
-    ASSERT_GE(r.out.size(), 1u);
-    EXPECT_EQ(r.out[0], '2') << "the first power was shown";
-    EXPECT_TRUE(is_console_report(r.out.substr(1), 104)) << r.out;
-    EXPECT_EQ(dir.read("long1.sol"), std::nullopt);
-}
+        tool_case{"too_many_digits", crlf({"2", "3322"}), old_output, old_output, 201, trace_of(2, 3321)},
+        tool_case{"no_standard_input", crlf({"2", "3"}), old_output, old_output, 104, "2", setup_kind::plain,
+                  run_options{input_kind::closed}}),
+    case_name());
 
 TEST(bigpow, closed_standard_output_fails_at_the_first_power) {
     scratch_dir dir;

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         tool_case{"input_is_directory", "", old_output, old_output, 21, "", setup_kind::input_is_directory},
         tool_case{"output_is_directory", crlf({"2", "3"}), {}, {}, 21, "", setup_kind::output_is_directory},
         tool_case{"disk_full", crlf({"2", "3"}), {}, {}, 28, "", setup_kind::output_is_full}),
-    [](const auto& row) { return std::string(row.param.name); });
+    case_name());
 
 std::string expected_product(const std::string& number, long long k) {
     big product = big(number) * big(k);

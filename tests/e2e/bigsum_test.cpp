@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         tool_case{"input_is_directory", "", old_output, old_output, 21, "", setup_kind::input_is_directory},
         tool_case{"output_is_directory", crlf({"1", "2"}), {}, {}, 21, "", setup_kind::output_is_directory},
         tool_case{"disk_full", crlf({"1", "2"}), {}, {}, 28, "", setup_kind::output_is_full}),
-    [](const auto& row) { return std::string(row.param.name); });
+    case_name());
 
 TEST(bigsum, exact_for_random_addends_up_to_100_digits) {
     std::mt19937 rng(5);

@@ -111,4 +111,12 @@ std::string crlf(std::initializer_list<const char*> lines);
 namespace e2e {
 // Test names show a row by its name only.
 inline void PrintTo(const tool_case& c, std::ostream* os) { *os << c.name; }
+
+// Names the instances of a table of tool cases by their rows' names.
+struct case_name {
+    template <class Info>
+    std::string operator()(const Info& row) const {
+        return row.param.name;
+    }
+};
 }  // namespace e2e

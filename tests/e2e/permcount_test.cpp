@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         tool_case{"missing_input", "", old_output, old_output, 2, "", setup_kind::no_input},
         tool_case{"output_is_directory", crlf({"2"}), {}, {}, 21, "", setup_kind::output_is_directory},
         tool_case{"disk_full", crlf({"2"}), {}, {}, 28, "", setup_kind::output_is_full}),
-    [](const auto& row) { return std::string(row.param.name); });
+    case_name());
 
 TEST(permcount, worked_example_is_63_bytes_and_33_is_the_known_value) {
     EXPECT_EQ(table_to(5).size(), 63u);

@@ -90,26 +90,19 @@ TEST_F(run_error_death, console_tool_writes_the_message_a_nul_and_cr_lf) {
     EXPECT_EQ(out().size(), 32u);
 }
 
-TEST_F(run_error_death, exit_status_is_the_low_8_bits) {
-    EXPECT_EXIT(
-        {
-            redirect();
-            start_console_tool();
-            run_error(0x1FF);
-        },
-        ::testing::ExitedWithCode(255), "");
-    EXPECT_EQ(out().substr(0, 21), "Runtime error 255 at ");
-}
-
-TEST_F(run_error_death, a_number_whose_low_8_bits_are_0_does_not_end_as_success) {
-    EXPECT_EXIT(
-        {
-            redirect();
-            start_console_tool();
-            run_error(1280);
-        },
-        ::testing::ExitedWithCode(255), "");
-    EXPECT_EQ(out().substr(0, 21), "Runtime error 255 at ");
+TEST_F(run_error_death, exit_status_is_the_low_8_bits_and_never_0) {
+    const std::int32_t rows[][2] = {{0x1FF, 255}, {1280, 255}, {258, 2}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r[0]);
+        EXPECT_EXIT(
+            {
+                redirect();
+                start_console_tool();
+                run_error(r[0]);
+            },
+            ::testing::ExitedWithCode(r[1]), "");
+        EXPECT_EQ(out().substr(0, 21), report(r[1], 0).substr(0, 21));
+    }
 }
 
 TEST_F(run_error_death, console_text_still_buffered_comes_first) {
@@ -193,50 +186,43 @@ TEST_F(run_error_death, end_tool_reports_a_console_that_cannot_be_written) {
         ::testing::ExitedWithCode(28), "");
 }
 
-TEST_F(run_error_death, a_missing_standard_output_gives_105_at_its_first_use) {
-    EXPECT_EXIT(
-        {
-            redirect();
-            ::close(1);
-            start_console_tool();
-            write_int(console_out, 1);
-            io_check();
-        },
-        ::testing::ExitedWithCode(105), "");
-    EXPECT_EXIT(
-        {
-            redirect();
-            ::close(0);
-            start_console_tool();
-            skip_line(console_in);
-            io_check();
-        },
-        ::testing::ExitedWithCode(104), "");
-}
-
-TEST_F(run_error_death, a_standard_handle_open_the_wrong_way_cannot_be_opened) {
+// A standard handle that is closed, or open only the other way, cannot be
+// opened as the console: 105 for the output, 104 for the input.
+TEST_F(run_error_death, a_standard_handle_that_cannot_serve_fails_at_its_first_use) {
     unit::scratch other;
-    std::string read_only = other.write("ro", "");
-    EXPECT_EXIT(
-        {
-            redirect();
-            int ro = ::open(read_only.c_str(), O_RDONLY);
-            dup2(ro, 1);
-            start_console_tool();
-            write_int(console_out, 1);
-            io_check();
-        },
-        ::testing::ExitedWithCode(105), "");
-    EXPECT_EXIT(
-        {
-            redirect();
-            int wo = ::open(read_only.c_str(), O_WRONLY);
-            dup2(wo, 0);
-            start_console_tool();
-            skip_line(console_in);
-            io_check();
-        },
-        ::testing::ExitedWithCode(104), "");
+    std::string plain = other.write("plain", "");
+    struct row {
+        const char* what;
+        int fd;
+        int open_mode;  // -1: closed
+        int failure;
+    };
+    const row rows[] = {
+        {"no standard output", 1, -1, 105},
+        {"no standard input", 0, -1, 104},
+        {"output open for reading", 1, O_RDONLY, 105},
+        {"input open for writing", 0, O_WRONLY, 104},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EXIT(
+            {
+                redirect();
+                if (r.open_mode < 0) {
+                    ::close(r.fd);
+                } else {
+                    dup2(::open(plain.c_str(), r.open_mode), r.fd);
+                }
+                start_console_tool();
+                if (r.fd == 1) {
+                    write_int(console_out, 1);
+                } else {
+                    skip_line(console_in);
+                }
+                io_check();
+            },
+            ::testing::ExitedWithCode(r.failure), "");
+    }
 }
 
 }  // namespace
