@@ -19,11 +19,14 @@ struct io_call {
 
 // The reads and writes the tool made on the file called name.
 std::vector<io_call> data_file_calls(const std::string& tool, const scratch_dir& dir, const std::string& name) {
-    std::string command = "cd '" + dir.path() + "' && strace -qq -y -e trace=read,write -o strace.out '" +
-                          tool_path(tool) + "' </dev/null >/dev/null 2>&1";
+    // Through a runner (an emulator) the tool's calls are made by the runner,
+    // so strace follows it and its children, and puts a pid in front.
+    std::string command = "cd '" + dir.path() + "' && strace -f -qq -y -e trace=read,write -o strace.out";
+    for (const std::string& word : tool_command(tool)) command += " '" + word + "'";
+    command += " </dev/null >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return {};
     std::istringstream trace(dir.read("strace.out").value_or(""));
-    std::regex call("^(read|write)\\(\\d+<[^>]*/" + name + ">, .*\\) = (\\d+)");
+    std::regex call("^(?:\\d+ +)?(read|write)\\(\\d+<[^>]*/" + name + ">, .*\\) = (\\d+)");
     std::vector<io_call> calls;
     for (std::string line; std::getline(trace, line);) {
         std::smatch m;
@@ -32,12 +35,15 @@ std::vector<io_call> data_file_calls(const std::string& tool, const scratch_dir&
     return calls;
 }
 
-bool strace_usable() {
-    return std::string(TOOL_RUNNER).empty() && std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
+// Why the tools' calls cannot be watched here; nullptr when they can.
+const char* why_strace_cannot_watch() {
+    if (TOOLS_ON_WINDOWS) return "Windows programs: strace would see their emulator's calls, not theirs";
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) return "strace cannot trace here";
+    return nullptr;
 }
 
 TEST(block_io, a_table_is_written_in_whole_buffers) {
-    if (!strace_usable()) GTEST_SKIP() << "strace cannot trace the tools here";
+    if (const char* why = why_strace_cannot_watch()) GTEST_SKIP() << why;
     scratch_dir dir;
     dir.write("long2.dat", "200\r\n");
     std::vector<io_call> calls = data_file_calls("permcount", dir, "long2.sol");
@@ -51,7 +57,7 @@ TEST(block_io, a_table_is_written_in_whole_buffers) {
 }
 
 TEST(block_io, an_input_is_read_in_whole_buffers) {
-    if (!strace_usable()) GTEST_SKIP() << "strace cannot trace the tools here";
+    if (const char* why = why_strace_cannot_watch()) GTEST_SKIP() << why;
     scratch_dir dir;
     std::string input = std::string(1000, '7') + "\r\n";
     for (int line = 0; line < 100; ++line) input += "9 \t 8 - , . ;\r\n";  // few digits, many characters

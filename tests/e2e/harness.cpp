@@ -144,7 +144,7 @@ pid_t spawn_tool(const std::string& tool, const scratch_dir& dir, int in_fd, int
         for (int fd = 3; fd < 1024; ++fd) ::close(fd);
         for (int fd = 0; fd < 3; ++fd)
             if (sources[fd] < 0) ::close(fd);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());  // a runner may be a bare command name
         _exit(127);
     }
     return pid;

@@ -1,0 +1,16 @@
+# Turns a text file into what is installed: FORMAT gzip compresses it as
+# Debian wants (best compression, no name or time stamp in the header);
+# FORMAT text renders a manual page as plain text with CR LF line ends.
+# Usage: cmake -DFORMAT=gzip|text -DPAGE=in -DOUT=out [-DGZIP=gzip] [-DGROFF=groff] -P page.cmake
+if(FORMAT STREQUAL "gzip")
+    execute_process(COMMAND ${GZIP} -9 -n -c INPUT_FILE ${PAGE} OUTPUT_FILE ${OUT}
+                    COMMAND_ERROR_IS_FATAL ANY)
+elseif(FORMAT STREQUAL "text")
+    # Plain ASCII: no bold, underline or overstrike sequences.
+    execute_process(COMMAND ${GROFF} -man -Tascii -P-cbou ${PAGE} OUTPUT_VARIABLE text
+                    COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${OUT} "${text}")
+else()
+    message(FATAL_ERROR "FORMAT must be gzip or text, not \"${FORMAT}\"")
+endif()
