@@ -7,8 +7,9 @@ if(FORMAT STREQUAL "gzip")
                     COMMAND_ERROR_IS_FATAL ANY)
 elseif(FORMAT STREQUAL "text")
     # Plain ASCII: no bold, underline or overstrike sequences.
-    execute_process(COMMAND ${GROFF} -man -Tascii -P-cbou ${PAGE} OUTPUT_VARIABLE text
+    execute_process(COMMAND ${GROFF} -man -Tascii -rcR=1 -P-cbou ${PAGE} OUTPUT_VARIABLE text
                     COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX REPLACE "\n\n\n+" "\n\n" text "${text}")
     string(REPLACE "\n" "\r\n" text "${text}")
     file(WRITE ${OUT} "${text}")
 else()
