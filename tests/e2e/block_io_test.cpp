@@ -35,15 +35,14 @@ std::vector<io_call> data_file_calls(const std::string& tool, const scratch_dir&
     return calls;
 }
 
-// Why the tools' calls cannot be watched here; nullptr when they can.
-const char* why_strace_cannot_watch() {
-    if (TOOLS_ON_WINDOWS) return "Windows programs: strace would see their emulator's calls, not theirs";
-    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) return "strace cannot trace here";
-    return nullptr;
+// Through an emulator of another system (Wine) the calls strace sees are the
+// emulator's own, not the tool's.
+bool strace_usable() {
+    return !TOOLS_ON_WINDOWS && std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
 TEST(block_io, a_table_is_written_in_whole_buffers) {
-    if (const char* why = why_strace_cannot_watch()) GTEST_SKIP() << why;
+    if (!strace_usable()) GTEST_SKIP() << "strace cannot trace the tools here";
     scratch_dir dir;
     dir.write("long2.dat", "200\r\n");
     std::vector<io_call> calls = data_file_calls("permcount", dir, "long2.sol");
@@ -57,7 +56,7 @@ TEST(block_io, a_table_is_written_in_whole_buffers) {
 }
 
 TEST(block_io, an_input_is_read_in_whole_buffers) {
-    if (const char* why = why_strace_cannot_watch()) GTEST_SKIP() << why;
+    if (!strace_usable()) GTEST_SKIP() << "strace cannot trace the tools here";
     scratch_dir dir;
     std::string input = std::string(1000, '7') + "\r\n";
     for (int line = 0; line < 100; ++line) input += "9 \t 8 - , . ;\r\n";  // few digits, many characters
