@@ -57,6 +57,8 @@ std::vector<share_case> share_cases() {
     return cases;
 }
 
+void PrintTo(const share_case& c, std::ostream* os) { *os << c.name(); }
+
 class sharing : public on_windows, public ::testing::WithParamInterface<share_case> {};
 
 // A holder that writes keeps the tool out with 32 (the file is in use) and
@@ -105,6 +107,8 @@ struct box_case {
     bool output_is_directory;
     int status;
 };
+
+void PrintTo(const box_case& c, std::ostream* os) { *os << c.name; }
 
 class message_box : public on_windows, public ::testing::WithParamInterface<box_case> {};
 
