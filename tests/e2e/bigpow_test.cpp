@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         tool_case{"bad_base", crlf({"2x", "3"}), old_output, old_output, 106},
         tool_case{"base_out_of_range", crlf({"2147483648", "3"}), old_output, old_output, 106},
         tool_case{"missing_input", "", old_output, old_output, 2, "", setup_kind::no_input},
-        tool_case{"output_is_directory", crlf({"2", "3"}), {}, {}, 21, "248", setup_kind::output_is_directory},
+        tool_case{"output_is_directory", crlf({"2", "3"}), {}, {}, {21, 5}, "248", setup_kind::output_is_directory},
         tool_case{"disk_full", crlf({"2", "3"}), {}, {}, 28, "248", setup_kind::output_is_full},
         tool_case{"too_many_digits", crlf({"2", "3322"}), old_output, old_output, 201, trace_of(2, 3321)},
         tool_case{"no_standard_input", crlf({"2", "3"}), old_output, old_output, 104, "2", setup_kind::plain,
@@ -95,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     case_name());
 
 TEST(bigpow, closed_standard_output_fails_at_the_first_power) {
+    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::closed_output);
     scratch_dir dir;
     dir.write("long1.dat", crlf({"2", "3"}));
     run_options o;
@@ -108,6 +109,7 @@ TEST(bigpow, closed_standard_output_fails_at_the_first_power) {
 // A trace written to a pipe nobody reads is a failure with the system's
 // number, 32, at the write that meets it: never a kill by a signal.
 TEST(bigpow, a_closed_pipe_is_a_failure_not_a_signal) {
+    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::sigpipe);
     run_options o;
     o.output = output_kind::broken_pipe;
     {
@@ -186,6 +188,7 @@ private:
 };
 
 TEST(bigpow, on_a_terminal_each_power_shows_before_its_wait) {
+    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::pty);
     scratch_dir dir;
     dir.write("long1.dat", crlf({"12", "3"}));
     terminal_session t(dir);
@@ -211,6 +214,7 @@ TEST(bigpow, on_a_terminal_each_power_shows_before_its_wait) {
 }
 
 TEST(bigpow, end_of_input_on_a_terminal_ends_the_waits) {
+    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::pty);
     scratch_dir dir;
     dir.write("long1.dat", crlf({"2", "4"}));
     terminal_session t(dir);
@@ -260,6 +264,7 @@ TEST(bigpow, a_trace_into_a_pipe_stays_buffered_across_the_waits) {
 }
 
 TEST(bigpow, each_line_of_a_redirected_input_lets_one_step_run) {
+    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::pty);
     scratch_dir dir;
     dir.write("long1.dat", crlf({"2", "4"}));
     int in[2];

@@ -40,8 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         tool_case{"ctrl_z_in_first_line", "12\x1a\r\n3\r\n", {}, ""},
         tool_case{"output_replaced", crlf({"6", "7"}), old_output, "42"},
         tool_case{"missing_input", "", old_output, old_output, 2, "", setup_kind::no_input},
-        tool_case{"input_is_directory", "", old_output, old_output, 21, "", setup_kind::input_is_directory},
-        tool_case{"output_is_directory", crlf({"2", "3"}), {}, {}, 21, "", setup_kind::output_is_directory},
+        tool_case{"input_is_directory", "", old_output, old_output, {21, 5}, "", setup_kind::input_is_directory},
+        tool_case{"output_is_directory", crlf({"2", "3"}), {}, {}, {21, 5}, "", setup_kind::output_is_directory},
         tool_case{"disk_full", crlf({"2", "3"}), {}, {}, 28, "", setup_kind::output_is_full}),
     case_name());
 

@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         tool_case{"lone_sign", crlf({"2", "-"}), old_output, old_output, 106},
         tool_case{"missing_input", "", old_output, old_output, 2, "", setup_kind::no_input},
         tool_case{"missing_input_no_output", "", {}, {}, 2, "", setup_kind::no_input},
-        tool_case{"input_is_directory", "", old_output, old_output, 21, "", setup_kind::input_is_directory},
-        tool_case{"output_is_directory", crlf({"2", "3"}), {}, {}, 21, "", setup_kind::output_is_directory},
+        tool_case{"input_is_directory", "", old_output, old_output, {21, 5}, "", setup_kind::input_is_directory},
+        tool_case{"output_is_directory", crlf({"2", "3"}), {}, {}, {21, 5}, "", setup_kind::output_is_directory},
         tool_case{"disk_full", crlf({"2", "3"}), {}, {}, 28, "", setup_kind::output_is_full}),
     case_name());
 
@@ -99,6 +99,7 @@ TEST(bigscale, refuses_a_number_longer_than_its_room) {
 }
 
 TEST(bigscale, failure_with_no_standard_output_still_ends_with_its_number) {
+    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::closed_output);
     scratch_dir dir;
     run_options closed_out;
     closed_out.output = output_kind::closed;

@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         tool_case{"bare_line_feeds_too_long", std::string(60, '1') + "\n" + std::string(60, '2') + "\n", old_output,
                   old_output, 201},
         tool_case{"missing_input", "", old_output, old_output, 2, "", setup_kind::no_input},
-        tool_case{"input_is_directory", "", old_output, old_output, 21, "", setup_kind::input_is_directory},
-        tool_case{"output_is_directory", crlf({"1", "2"}), {}, {}, 21, "", setup_kind::output_is_directory},
+        tool_case{"input_is_directory", "", old_output, old_output, {21, 5}, "", setup_kind::input_is_directory},
+        tool_case{"output_is_directory", crlf({"1", "2"}), {}, {}, {21, 5}, "", setup_kind::output_is_directory},
         tool_case{"disk_full", crlf({"1", "2"}), {}, {}, 28, "", setup_kind::output_is_full}),
     case_name());
 
@@ -73,6 +73,7 @@ TEST(bigsum, exact_for_random_addends_up_to_100_digits) {
 }
 
 TEST(bigsum, never_needs_a_standard_handle) {
+    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::closed_input);
     scratch_dir dir;
     dir.write("long.txt", crlf({"40", "2"}));
     run_options none;

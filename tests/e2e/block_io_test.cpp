@@ -42,6 +42,7 @@ bool strace_usable() {
 }
 
 TEST(block_io, a_table_is_written_in_whole_buffers) {
+    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::strace);
     if (!strace_usable()) GTEST_SKIP() << "strace cannot trace the tools here";
     scratch_dir dir;
     dir.write("long2.dat", "200\r\n");
@@ -56,6 +57,7 @@ TEST(block_io, a_table_is_written_in_whole_buffers) {
 }
 
 TEST(block_io, an_input_is_read_in_whole_buffers) {
+    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::strace);
     if (!strace_usable()) GTEST_SKIP() << "strace cannot trace the tools here";
     scratch_dir dir;
     std::string input = std::string(1000, '7') + "\r\n";

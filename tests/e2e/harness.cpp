@@ -104,26 +104,38 @@ std::optional<std::string> scratch_dir::read(const std::string& name) const {
     return bytes;
 }
 
+bool tools_on_windows() { return TOOLS_ON_WINDOWS != 0; }
+
 std::string tool_path(const std::string& tool) {
     return std::string(TOOL_DIR) + "/" + tool + TOOL_SUFFIX;
 }
 
-std::vector<std::string> tool_command(const std::string& tool) {
-    std::vector<std::string> words;
+std::string windows_test_program(const std::string& name) { return std::string(WINDOWS_TEST_DIR) + "/" + name + ".exe"; }
+
+std::vector<std::string> tool_words(const std::string& tool) {
+    if (tools_on_windows() && tool == "bigsum") return {windows_test_program("tool_probe"), "box", tool_path(tool)};
+    return {tool_path(tool)};
+}
+
+std::vector<std::string> runner_command(const std::vector<std::string>& words) {
+    std::vector<std::string> command;
     std::string runner = TOOL_RUNNER;
     std::size_t from = 0;
     while (from < runner.size()) {
         std::size_t to = runner.find(';', from);
         if (to == std::string::npos) to = runner.size();
-        if (to > from) words.push_back(runner.substr(from, to - from));
+        if (to > from) command.push_back(runner.substr(from, to - from));
         from = to + 1;
     }
-    words.push_back(tool_path(tool));
-    return words;
+    command.insert(command.end(), words.begin(), words.end());
+    return command;
 }
 
-pid_t spawn_tool(const std::string& tool, const scratch_dir& dir, int in_fd, int out_fd, int err_fd) {
-    std::vector<std::string> words = tool_command(tool);
+std::vector<std::string> tool_command(const std::string& tool) { return runner_command(tool_words(tool)); }
+
+namespace {
+
+pid_t spawn_command(std::vector<std::string> words, const scratch_dir& dir, int in_fd, int out_fd, int err_fd) {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -150,6 +162,12 @@ pid_t spawn_tool(const std::string& tool, const scratch_dir& dir, int in_fd, int
     return pid;
 }
 
+}  // namespace
+
+pid_t spawn_tool(const std::string& tool, const scratch_dir& dir, int in_fd, int out_fd, int err_fd) {
+    return spawn_command(tool_command(tool), dir, in_fd, out_fd, err_fd);
+}
+
 int wait_tool(pid_t pid) {
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
@@ -158,6 +176,12 @@ int wait_tool(pid_t pid) {
 }
 
 run_result run_tool(const std::string& tool, const scratch_dir& dir, const run_options& options) {
+    return run_command(tool_command(tool), dir, options);
+}
+
+run_result run_command(const std::vector<std::string>& command, const scratch_dir& dir, const run_options& options) {
+    if (tools_on_windows() && (options.input == input_kind::closed || options.output != output_kind::captured))
+        ADD_FAILURE() << "a POSIX-only fixture in a test not marked as needing one";
     int in_fd = -1;
     if (options.input == input_kind::bytes) in_fd = anonymous_file(options.input_bytes);
     if (options.input == input_kind::null_device) in_fd = ::open("/dev/null", O_RDONLY);
@@ -170,7 +194,7 @@ run_result run_tool(const std::string& tool, const scratch_dir& dir, const run_o
                  : options.output == output_kind::broken_pipe ? pipe_fds[1]
                                                               : -1;
 
-    pid_t pid = spawn_tool(tool, dir, in_fd, out_fd, err_file);
+    pid_t pid = spawn_command(command, dir, in_fd, out_fd, err_file);
     if (pipe_fds[0] >= 0) {
         ::close(pipe_fds[0]);  // nobody reads: the pipe is broken from the start
         ::close(pipe_fds[1]);
@@ -197,8 +221,38 @@ bool is_console_report(const std::string& text, int n) {
     return text.size() == 32 && report_body_matches(text, n) && text.compare(29, 3, std::string("\0\r\n", 3)) == 0;
 }
 
+bool is_report_message(const std::string& text, int n) { return text.size() == 29 && report_body_matches(text, n); }
+
+std::optional<box_seen> parse_box(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    box_seen box;
+    struct field {
+        const char* key;
+        std::string* value;
+    };
+    const field fields[] = {{"caption", &box.caption}, {"text", &box.text}, {"buttons", &box.buttons},
+                            {"owner", &box.owner},     {"icon", &box.icon}, {"tool", &box.tool}};
+    std::size_t at = 0;
+    for (const field& f : fields) {
+        std::string key = std::string(f.key) + "=";
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos || text.compare(at, key.size(), key) != 0) {
+            box.caption = "(not a box account: " + text + ")";
+            return box;
+        }
+        *f.value = text.substr(at + key.size(), end - at - key.size());
+        at = end + 1;
+    }
+    if (at != text.size()) box.tool += " (and more: " + text.substr(at) + ")";
+    return box;
+}
+
 bool is_window_report(const std::string& text, int n) {
-    return text.size() == 31 && report_body_matches(text, n) && text.compare(29, 2, "\r\n") == 0;
+    if (!tools_on_windows())
+        return text.size() == 31 && report_body_matches(text, n) && text.compare(29, 2, "\r\n") == 0;
+    std::optional<box_seen> box = parse_box(text);
+    return box && box->caption == "Error" && is_report_message(box->text, n) &&
+           box->buttons == "OK" && box->owner == "none" && box->icon == "none" && box->tool == "running";
 }
 
 std::string crlf(std::initializer_list<const char*> lines) {
@@ -207,8 +261,18 @@ std::string crlf(std::initializer_list<const char*> lines) {
     return bytes;
 }
 
+const char* posix_only_fixture(const tool_case& c) {
+    if (c.setup == setup_kind::output_is_full) return posix_fixture::full_device;
+    if (c.options.input == input_kind::closed) return posix_fixture::closed_input;
+    if (c.options.output == output_kind::closed) return posix_fixture::closed_output;
+    if (c.options.output == output_kind::broken_pipe) return posix_fixture::sigpipe;
+    return nullptr;
+}
+
 void check_case(const tool_info& info, const tool_case& c) {
+    if (const char* fixture = posix_only_fixture(c)) SKIP_WITHOUT_POSIX_FIXTURE(fixture);
     SCOPED_TRACE(c.name);
+    const int status = c.status.here();
     scratch_dir dir;
     switch (c.setup) {
         case setup_kind::no_input:
@@ -231,7 +295,7 @@ void check_case(const tool_info& info, const tool_case& c) {
     run_result r = run_tool(info.tool, dir, c.options);
 
     ASSERT_TRUE(r.exited) << "ended by signal " << r.status;
-    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.status, status);
     if (c.setup != setup_kind::output_is_full) {
         EXPECT_EQ(dir.read(info.output_name), c.output_after);
     }
@@ -242,15 +306,15 @@ void check_case(const tool_info& info, const tool_case& c) {
     std::string& report_channel = info.windowed ? r.err : r.out;
     std::string& other_channel = info.windowed ? r.out : r.err;
     EXPECT_EQ(other_channel, "") << "nothing on the other channel";
-    if (c.status == 0) {
+    if (status == 0) {
         EXPECT_EQ(report_channel, c.console);
     } else {
         ASSERT_GE(report_channel.size(), c.console.size());
         EXPECT_EQ(report_channel.substr(0, c.console.size()), c.console);
         std::string report = report_channel.substr(c.console.size());
-        EXPECT_TRUE(info.windowed ? is_window_report(report, c.status) : is_console_report(report, c.status))
+        EXPECT_TRUE(info.windowed ? is_window_report(report, status) : is_console_report(report, status))
             << "report: " << ::testing::PrintToString(report) << " expected the shape "
-            << ::testing::PrintToString(console_report_shape(c.status));
+            << ::testing::PrintToString(console_report_shape(status));
     }
 }
 

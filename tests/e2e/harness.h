@@ -45,13 +45,31 @@ struct run_result {
     std::string err;      // standard error bytes
 };
 
+// True when the tools under test are Windows programs (run under Wine).
+bool tools_on_windows();
+
 // The full path of a built tool.
 std::string tool_path(const std::string& tool);
+
+// The full path of one of the Windows test programs built beside the tools.
+std::string windows_test_program(const std::string& name);
+
+// The tool as the words of a command, without the runner. On Windows the
+// windowed tool runs under the probe, which presses OK in its message box
+// and writes what the box showed to the standard error.
+std::vector<std::string> tool_words(const std::string& tool);
 
 // The runner prefix and the tool, as the words of a command.
 std::vector<std::string> tool_command(const std::string& tool);
 
+// The runner prefix and the given words.
+std::vector<std::string> runner_command(const std::vector<std::string>& words);
+
 run_result run_tool(const std::string& tool, const scratch_dir& dir, const run_options& options = {});
+
+// Runs a command (the runner included) as run_tool runs a tool.
+run_result run_command(const std::vector<std::string>& command, const scratch_dir& dir,
+                       const run_options& options = {});
 
 // Starts the tool in dir with the given descriptors as its standard input,
 // output and error (-1: closed); wait_tool gives its exit status, or 128
@@ -59,17 +77,46 @@ run_result run_tool(const std::string& tool, const scratch_dir& dir, const run_o
 pid_t spawn_tool(const std::string& tool, const scratch_dir& dir, int in_fd, int out_fd, int err_fd);
 int wait_tool(pid_t pid);
 
+// Fixtures that exist on POSIX systems only (a pty, /dev/full, closed
+// descriptors, a pipe that raises SIGPIPE, strace): a test that needs one
+// starts with this and is skipped, with the reason, on the Windows run.
+namespace posix_fixture {
+inline constexpr const char* pty = "a pseudo-terminal";
+inline constexpr const char* full_device = "/dev/full, a device that is always full";
+inline constexpr const char* closed_input = "a closed standard input descriptor";
+inline constexpr const char* closed_output = "a closed standard output descriptor";
+inline constexpr const char* sigpipe = "a pipe without a reader, raising SIGPIPE";
+inline constexpr const char* strace = "strace, which watches a Linux process's system calls";
+}  // namespace posix_fixture
+#define SKIP_WITHOUT_POSIX_FIXTURE(fixture)                                       \
+    do {                                                                          \
+        if (::e2e::tools_on_windows()) GTEST_SKIP() << "POSIX-only fixture: " << (fixture); \
+    } while (false)
+
 // The 32 bytes a console tool writes on failure number n, with the place's
 // eight hexadecimal digits given as "XXXXXXXX".
 std::string console_report_shape(int n);
+
+// True when text is exactly the 29 characters of the report of n, place
+// digits being any eight upper-case hexadecimal digits.
+bool is_report_message(const std::string& text, int n);
 
 // True when text is exactly the console report of n, place digits being any
 // eight upper-case hexadecimal digits.
 bool is_console_report(const std::string& text, int n);
 
-// The same for the windowed tool's report on standard error: the 29
-// characters and CR LF.
+// The same for the windowed tool's report: on POSIX the 29 characters and
+// CR LF on the standard error; on Windows the probe's account of a message
+// box captioned "Error" with the 29 characters as its text, one OK button,
+// no owner, no icon, shown while the tool still runs.
 bool is_window_report(const std::string& text, int n);
+
+// What the probe writes for a box (see tests/win32/tool_probe.cpp).
+struct box_seen {
+    std::string caption, text, buttons, owner, icon, tool;
+};
+// The box the probe described in text; nothing when it saw none.
+std::optional<box_seen> parse_box(const std::string& text);
 
 // What a table row of a tool's end-to-end cases expects to be there before
 // and after a run, and how the run ends.
@@ -81,12 +128,22 @@ enum class setup_kind {
     output_is_full,      // the output name leads to a device that is always full
 };
 
+// The exit status a row expects. A failure number may differ between the
+// platforms: a directory in a file's place is 21 on Linux and 5 on Windows.
+struct exit_code {
+    int posix = 0;
+    int windows = 0;
+    exit_code(int both = 0) : posix(both), windows(both) {}
+    exit_code(int on_posix, int on_windows) : posix(on_posix), windows(on_windows) {}
+    int here() const { return tools_on_windows() ? windows : posix; }
+};
+
 struct tool_case {
     const char* name;
     std::string input;                         // the input file's bytes
     std::optional<std::string> output_before;  // an output file already there
     std::optional<std::string> output_after;   // what it must hold; nothing: no such file
-    int status = 0;                            // 0, or the failure number
+    exit_code status = 0;                      // 0, or the failure number
     std::string console;                       // what the tool writes itself on standard output
     setup_kind setup = setup_kind::plain;
     run_options options = {};
@@ -100,7 +157,11 @@ struct tool_info {
     bool windowed = false;
 };
 
-// Runs one row and checks the output file, exit status and both channels.
+// The POSIX-only fixture a row needs, or nullptr when it runs everywhere.
+const char* posix_only_fixture(const tool_case& c);
+
+// Runs one row and checks the output file, exit status and both channels;
+// a row that needs a POSIX-only fixture is skipped on Windows.
 void check_case(const tool_info& info, const tool_case& c);
 
 // The file's bytes with "\r\n" written as line ends: lines("1", "2") is "1\r\n2\r\n".

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         tool_case{"joined_text", crlf({"5x"}), old_output, old_output, 106},
         tool_case{"out_of_range", crlf({"2147483648"}), old_output, old_output, 106},
         tool_case{"missing_input", "", old_output, old_output, 2, "", setup_kind::no_input},
-        tool_case{"output_is_directory", crlf({"2"}), {}, {}, 21, "", setup_kind::output_is_directory},
+        tool_case{"output_is_directory", crlf({"2"}), {}, {}, {21, 5}, "", setup_kind::output_is_directory},
         tool_case{"disk_full", crlf({"2"}), {}, {}, 28, "", setup_kind::output_is_full}),
     case_name());
 

@@ -1,0 +1,199 @@
+// What only a Windows run can show: the sharing of the tools' files with
+// other processes, bigsum's message box, and the platform layer checked
+// from inside Windows. Wine enforces sharing only between its own
+// processes, so a Windows probe holds the files (tests/win32/tool_probe.cpp).
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+class on_windows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!tools_on_windows()) GTEST_SKIP() << "needs the Windows build, run under Wine";
+    }
+};
+
+// A tool with an input it reads as usual, and what it writes then.
+struct tool_run {
+    tool_info info;
+    std::string input;
+    std::string output;
+    std::string trace;  // what it writes on the console before it opens its output
+};
+
+const tool_run tool_runs[] = {
+    {{"bigscale", "long.dat", "long.sol"}, crlf({"123", "45"}), "5535", ""},
+    {{"bigprod", "long3.dat", "long3.sol"}, crlf({"12", "3"}), "36", ""},
+    {{"permcount", "long2.dat", "long2.sol"}, crlf({"3"}), crlf({"1--------1", "2--------2", "3--------6"}), ""},
+    {{"bigsum", "long.txt", "rez.txt", true}, crlf({"1234", "987"}), "2221\r\n", ""},
+    {{"bigpow", "long1.dat", "long1.sol"}, crlf({"2", "3"}), "8", "248"},
+};
+
+const std::string old_output = "old output";
+
+// Another process holds one of the tool's files, for reading or for
+// writing, while the tool runs; the hold itself shares with everyone.
+enum class held_file { input, output };
+struct share_case {
+    const tool_run* run;
+    held_file file;
+    bool for_writing;
+    std::string name() const {
+        return std::string(run->info.tool) + (file == held_file::input ? "_input" : "_output") +
+               (for_writing ? "_held_for_writing" : "_held_for_reading");
+    }
+};
+
+std::vector<share_case> share_cases() {
+    std::vector<share_case> cases;
+    for (const tool_run& run : tool_runs)
+        for (held_file file : {held_file::input, held_file::output})
+            for (bool for_writing : {true, false}) cases.push_back({&run, file, for_writing});
+    return cases;
+}
+
+void PrintTo(const share_case& c, std::ostream* os) { *os << c.name(); }
+
+class sharing : public on_windows, public ::testing::WithParamInterface<share_case> {};
+
+// A holder that writes keeps the tool out with 32 (the file is in use) and
+// the output as it was; a holder that only reads keeps nobody out.
+TEST_P(sharing, only_readers_share_a_tools_file) {
+    const share_case& c = GetParam();
+    const tool_info& info = c.run->info;
+    scratch_dir dir;
+    dir.write(info.input_name, c.run->input);
+    dir.write(info.output_name, old_output);
+    const char* held = c.file == held_file::input ? info.input_name : info.output_name;
+    std::vector<std::string> words = {windows_test_program("tool_probe"), c.for_writing ? "hold-write" : "hold-read",
+                                      held};
+    for (const std::string& w : tool_words(info.tool)) words.push_back(w);
+
+    run_result r = run_command(runner_command(words), dir);
+
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(dir.read(info.input_name), c.run->input);
+    std::string& report_channel = info.windowed ? r.err : r.out;
+    if (!c.for_writing) {
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(dir.read(info.output_name), c.run->output);
+        EXPECT_EQ(r.out, c.run->trace);
+        EXPECT_EQ(r.err, "");
+        return;
+    }
+    EXPECT_EQ(r.status, 32);
+    EXPECT_EQ(dir.read(info.output_name), old_output) << "the output is untouched";
+    std::string trace = c.file == held_file::output ? c.run->trace : "";
+    ASSERT_GE(report_channel.size(), trace.size()) << report_channel;
+    EXPECT_EQ(report_channel.substr(0, trace.size()), trace);
+    std::string report = report_channel.substr(trace.size());
+    EXPECT_TRUE(info.windowed ? is_window_report(report, 32) : is_console_report(report, 32))
+        << ::testing::PrintToString(report);
+}
+
+INSTANTIATE_TEST_SUITE_P(tools, sharing, ::testing::ValuesIn(share_cases()),
+                         [](const ::testing::TestParamInfo<share_case>& p) { return p.param.name(); });
+
+// bigsum's failure report is a real message box: the probe finds it while
+// bigsum waits in it, reads it, and presses OK; only then does bigsum end.
+struct box_case {
+    const char* name;
+    std::optional<std::string> input;  // "long.txt"; nothing: no such file
+    bool output_is_directory;
+    int status;
+};
+
+void PrintTo(const box_case& c, std::ostream* os) { *os << c.name; }
+
+class message_box : public on_windows, public ::testing::WithParamInterface<box_case> {};
+
+TEST_P(message_box, shows_the_report_and_ends_once_ok_is_pressed) {
+    const box_case& c = GetParam();
+    scratch_dir dir;
+    if (c.input) dir.write("long.txt", *c.input);
+    const std::string old_sum = "old sum\r\n";
+    if (c.output_is_directory) {
+        ASSERT_EQ(mkdir(dir.file("rez.txt").c_str(), 0755), 0);
+    } else {
+        dir.write("rez.txt", old_sum);
+    }
+
+    run_result r = run_tool("bigsum", dir);
+
+    ASSERT_TRUE(r.exited);
+    std::optional<box_seen> box = parse_box(r.err);
+    ASSERT_TRUE(box) << "no message box was seen; exit status " << r.status;
+    EXPECT_EQ(box->caption, "Error") << "the caption, compared byte by byte";
+    EXPECT_TRUE(is_report_message(box->text, c.status)) << box->text;
+    EXPECT_EQ(box->buttons, "OK");
+    EXPECT_EQ(box->owner, "none");
+    EXPECT_EQ(box->icon, "none") << "no control holds an icon";
+    EXPECT_EQ(box->tool, "running") << "bigsum waits while its box is up";
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "") << "nothing on the standard output";
+    if (c.output_is_directory) {
+        struct stat st;
+        EXPECT_TRUE(::stat(dir.file("rez.txt").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    } else {
+        EXPECT_EQ(dir.read("rez.txt"), old_sum) << "rez.txt is untouched";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    bigsum, message_box,
+    ::testing::Values(box_case{"missing_input", std::nullopt, false, 2},
+                      box_case{"line_of_101_digits", crlf({std::string(101, '7').c_str(), "1"}), false, 201},
+                      box_case{"output_is_a_directory", crlf({"1", "2"}), true, 5}),
+    case_name());
+
+TEST_F(on_windows, a_successful_bigsum_shows_no_box) {
+    scratch_dir dir;
+    dir.write("long.txt", crlf({"999", "1"}));
+    run_result r = run_tool("bigsum", dir);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "") << "the probe saw a window";
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.read("rez.txt"), "1000\r\n");
+}
+
+// The probe tells apart boxes that differ from bigsum's in one point each.
+TEST_F(on_windows, the_probe_sees_icons_owners_captions_and_buttons) {
+    struct sample {
+        const char* variant;
+        const char* differs_in;
+    };
+    const sample samples[] = {{"icon", "icon"}, {"owned", "owner"}, {"lower", "caption"}};
+    for (const sample& s : samples) {
+        SCOPED_TRACE(s.variant);
+        scratch_dir dir;
+        run_result r = run_command(
+            runner_command({windows_test_program("tool_probe"), "box", windows_test_program("box_sample"), s.variant}),
+            dir);
+        std::optional<box_seen> box = parse_box(r.err);
+        ASSERT_TRUE(box) << r.err;
+        EXPECT_EQ(box->tool, "running");
+        std::string differs = s.differs_in;
+        EXPECT_EQ(box->icon, differs == "icon" ? "present" : "none");
+        EXPECT_EQ(box->owner == "none", differs != "owner") << box->owner;
+        EXPECT_EQ(box->caption, differs == "caption" ? "error" : "Error");
+        EXPECT_EQ(box->buttons, differs == "caption" ? "OK,Cancel" : "OK");
+        EXPECT_EQ(r.status, 1) << "OK was pressed";
+    }
+}
+
+TEST_F(on_windows, the_platform_layer_passes_its_checks_inside_windows) {
+    scratch_dir dir;
+    run_result r = run_command(runner_command({windows_test_program("platform_test")}), dir);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("0 failed"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,246 @@
+// Runs a tool and watches what it does where the end-to-end tests cannot
+// see from outside Windows. The tool gets this program's standard handles
+// and working directory; this program ends with the tool's exit status.
+//
+//   tool_probe box PROGRAM [WORDS]
+//       Starts the program (a tool takes no words; a test program or a
+//       second probe may) and watches for a window of the tool. When one shows, writes what it
+//       holds to the standard error, one "key=value" line each:
+//           caption=<its caption>
+//           text=<the text of every static control with text, "|" between>
+//           buttons=<the text of every visible button, "," between>
+//           owner=none | <the owner window>
+//           icon=none | present (some control holds an icon)
+//           tool=running | ended (while the box is up, just before OK)
+//       then presses its OK button. A run that shows no window writes nothing.
+//   tool_probe hold-read FILE PROGRAM [WORDS]
+//   tool_probe hold-write FILE PROGRAM [WORDS]
+//       Holds FILE open for reading, or for writing, while the program runs;
+//       the hold shares the file with everyone, so only the tool's own
+//       sharing can keep it out.
+//
+// A path from the Unix side (starting with /) is reached through Wine's
+// drive Z:. A failure of the probe itself ends it with probe_failure and a
+// line starting with "probe:" on the standard error.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr UINT probe_failure = 250;
+constexpr DWORD box_wait_ms = 30000;  // for the tool to show a box or end
+constexpr DWORD end_wait_ms = 10000;  // for the tool to end once OK is pressed
+
+char text_out[4096];
+int text_len = 0;
+
+void put(const char* s) {
+    std::size_t n = std::strlen(s);
+    if (text_len + static_cast<int>(n) > static_cast<int>(sizeof text_out)) return;
+    std::memcpy(text_out + text_len, s, n);
+    text_len += static_cast<int>(n);
+}
+
+void flush_text() {
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD done = 0;
+    if (text_len > 0) WriteFile(err, text_out, static_cast<DWORD>(text_len), &done, nullptr);
+    text_len = 0;
+}
+
+[[noreturn]] void fail(const char* what) {
+    put("probe: ");
+    put(what);
+    char number[32];
+    wsprintfA(number, " (error %lu)\n", GetLastError());
+    put(number);
+    flush_text();
+    ExitProcess(probe_failure);
+}
+
+// "/a/b" as "Z:\a\b"; other paths stay as they are.
+void windows_path(const char* path, char* out, std::size_t cap) {
+    std::size_t at = 0;
+    if (path[0] == '/') {
+        out[at++] = 'Z';
+        out[at++] = ':';
+    }
+    for (const char* p = path; *p != '\0' && at + 1 < cap; ++p) out[at++] = *p == '/' ? '\\' : *p;
+    out[at] = '\0';
+}
+
+HANDLE inheritable(DWORD which) {
+    HANDLE h = GetStdHandle(which);
+    HANDLE copy = nullptr;
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    return copy;
+}
+
+// Starts words[0] with the words after it as its arguments, each quoted.
+PROCESS_INFORMATION start_tool(char** words, int count) {
+    static char command[4 * MAX_PATH];
+    char path[MAX_PATH];
+    windows_path(words[0], path, sizeof path);
+    std::size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        const char* word = i == 0 ? path : words[i];
+        if (at + std::strlen(word) + 4 > sizeof command) fail("the command is too long");
+        at += static_cast<std::size_t>(wsprintfA(command + at, i == 0 ? "\"%s\"" : " \"%s\"", word));
+    }
+    STARTUPINFOA si;
+    std::memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = inheritable(STD_INPUT_HANDLE);
+    si.hStdOutput = inheritable(STD_OUTPUT_HANDLE);
+    si.hStdError = inheritable(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi;
+    if (!CreateProcessA(path, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+        fail("cannot start the tool");
+    return pi;
+}
+
+[[noreturn]] void end_with_tool(const PROCESS_INFORMATION& pi, DWORD wait_ms) {
+    if (WaitForSingleObject(pi.hProcess, wait_ms) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, probe_failure);
+        fail("the tool did not end");
+    }
+    DWORD status = 0;
+    GetExitCodeProcess(pi.hProcess, &status);
+    flush_text();
+    ExitProcess(status);
+}
+
+struct window_search {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK match_tool_window(HWND w, LPARAM data) {
+    window_search* s = reinterpret_cast<window_search*>(data);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid != s->pid || !IsWindowVisible(w)) return TRUE;
+    s->found = w;
+    return FALSE;
+}
+
+void window_text(HWND w, char* out, int cap) {
+    out[0] = '\0';
+    DWORD_PTR got = 0;
+    if (!SendMessageTimeoutA(w, WM_GETTEXT, static_cast<WPARAM>(cap), reinterpret_cast<LPARAM>(out), SMTO_ABORTIFHUNG,
+                             2000, &got))
+        out[0] = '\0';
+    out[cap - 1] = '\0';
+}
+
+struct box_contents {
+    char texts[1024];
+    char buttons[256];
+    bool icon;
+};
+
+void append(char* list, std::size_t cap, const char* separator, const char* item) {
+    if (list[0] != '\0' && std::strlen(list) + std::strlen(separator) < cap) std::strcat(list, separator);
+    if (std::strlen(list) + std::strlen(item) < cap) std::strcat(list, item);
+}
+
+BOOL CALLBACK read_control(HWND w, LPARAM data) {
+    box_contents* box = reinterpret_cast<box_contents*>(data);
+    char cls[64];
+    char text[512];
+    GetClassNameA(w, cls, sizeof cls);
+    window_text(w, text, sizeof text);
+    bool visible = (GetWindowLongA(w, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (lstrcmpiA(cls, "Button") == 0 && visible) append(box->buttons, sizeof box->buttons, ",", text);
+    if (lstrcmpiA(cls, "Static") == 0) {
+        if (text[0] != '\0') append(box->texts, sizeof box->texts, "|", text);
+        DWORD_PTR icon = 0;
+        DWORD_PTR image = 0;
+        SendMessageTimeoutA(w, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &icon);
+        SendMessageTimeoutA(w, STM_GETIMAGE, IMAGE_ICON, 0, SMTO_ABORTIFHUNG, 2000, &image);
+        if (icon != 0 || image != 0) box->icon = true;
+    }
+    return TRUE;
+}
+
+[[noreturn]] void watch_for_box(char** words, int count) {
+    PROCESS_INFORMATION pi = start_tool(words, count);
+    window_search search{pi.dwProcessId, nullptr};
+    DWORD started = GetTickCount();
+    for (;;) {
+        EnumWindows(match_tool_window, reinterpret_cast<LPARAM>(&search));
+        if (search.found != nullptr) break;
+        if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) end_with_tool(pi, 0);  // no box at all
+        if (GetTickCount() - started > box_wait_ms) {
+            TerminateProcess(pi.hProcess, probe_failure);
+            fail("the tool neither showed a window nor ended");
+        }
+    }
+    HWND box = search.found;
+    Sleep(100);  // a box that closes by itself would be gone by now
+
+    char caption[256];
+    GetWindowTextA(box, caption, sizeof caption);
+    box_contents contents{};
+    EnumChildWindows(box, read_control, reinterpret_cast<LPARAM>(&contents));
+    HWND owner = GetWindow(box, GW_OWNER);
+    bool running = WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT;
+
+    char line[64];
+    put("caption=");
+    put(caption);
+    put("\ntext=");
+    put(contents.texts);
+    put("\nbuttons=");
+    put(contents.buttons);
+    put("\nowner=");
+    if (owner == nullptr) {
+        put("none");
+    } else {
+        wsprintfA(line, "%p", static_cast<void*>(owner));
+        put(line);
+    }
+    put(contents.icon ? "\nicon=present" : "\nicon=none");
+    put(running ? "\ntool=running\n" : "\ntool=ended\n");
+
+    HWND ok = GetDlgItem(box, IDOK);
+    if (ok == nullptr) {
+        PostMessageA(box, WM_CLOSE, 0, 0);
+        put("probe: the box has no OK button\n");
+    } else {
+        PostMessageA(ok, BM_CLICK, 0, 0);
+    }
+    end_with_tool(pi, end_wait_ms);
+}
+
+[[noreturn]] void hold_while_running(const char* file, bool for_writing, char** words, int count) {
+    char path[MAX_PATH];
+    windows_path(file, path, sizeof path);
+    HANDLE held = CreateFileA(path, for_writing ? GENERIC_WRITE : GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) fail("cannot hold the file");
+    PROCESS_INFORMATION pi = start_tool(words, count);
+    if (WaitForSingleObject(pi.hProcess, box_wait_ms) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, probe_failure);
+        fail("the tool did not end");
+    }
+    CloseHandle(held);
+    end_with_tool(pi, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "box") == 0) watch_for_box(argv + 2, argc - 2);
+    if (argc >= 4 && std::strcmp(argv[1], "hold-read") == 0) hold_while_running(argv[2], false, argv + 3, argc - 3);
+    if (argc >= 4 && std::strcmp(argv[1], "hold-write") == 0) hold_while_running(argv[2], true, argv + 3, argc - 3);
+    put("usage: tool_probe box PROGRAM [WORDS] | hold-read FILE PROGRAM [WORDS] | hold-write FILE PROGRAM [WORDS]\n");
+    flush_text();
+    return static_cast<int>(probe_failure);
+}
