@@ -1,13 +1,13 @@
 # Turns a text file into what is installed: FORMAT gzip compresses it as
 # Debian wants (best compression, no name or time stamp in the header);
 # FORMAT text renders a manual page as plain text with CR LF line ends.
-# Usage: cmake -DFORMAT=gzip|text -DPAGE=in -DOUT=out [-DGZIP=gzip] [-DGROFF=groff] -P page.cmake
+# Usage: cmake -DFORMAT=gzip|text -DIN=in -DOUT=out [-DGZIP=gzip] [-DGROFF=groff] -P convert.cmake
 if(FORMAT STREQUAL "gzip")
-    execute_process(COMMAND ${GZIP} -9 -n -c INPUT_FILE ${PAGE} OUTPUT_FILE ${OUT}
+    execute_process(COMMAND ${GZIP} -9 -n -c INPUT_FILE ${IN} OUTPUT_FILE ${OUT}
                     COMMAND_ERROR_IS_FATAL ANY)
 elseif(FORMAT STREQUAL "text")
     # Plain ASCII: no bold, underline or overstrike sequences.
-    execute_process(COMMAND ${GROFF} -man -Tascii -rcR=1 -P-cbou ${PAGE} OUTPUT_VARIABLE text
+    execute_process(COMMAND ${GROFF} -man -Tascii -rcR=1 -P-cbou ${IN} OUTPUT_VARIABLE text
                     COMMAND_ERROR_IS_FATAL ANY)
     string(REGEX REPLACE "\n\n\n+" "\n\n" text "${text}")
     string(REPLACE "\n" "\r\n" text "${text}")
