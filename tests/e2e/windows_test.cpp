@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <sstream>
+
 #include "harness.h"
 
 namespace e2e {
@@ -184,6 +190,39 @@ TEST_F(on_windows, the_probe_sees_icons_owners_captions_and_buttons) {
         EXPECT_EQ(box->caption, differs == "caption" ? "error" : "Error");
         EXPECT_EQ(box->buttons, differs == "caption" ? "OK,Cancel" : "OK");
         EXPECT_EQ(r.status, 1) << "OK was pressed";
+    }
+}
+
+// The five .exe files alone run on a Windows machine: the compiler's
+// runtime is linked in and only system DLLs are imported. bigsum is a
+// windowed program, the others console programs.
+TEST_F(on_windows, tools_import_only_system_dlls_and_have_their_subsystem) {
+    const std::set<std::string> system_dlls = {"kernel32.dll", "user32.dll", "msvcrt.dll"};
+    for (const char* tool : {"bigscale", "bigprod", "permcount", "bigsum", "bigpow"}) {
+        SCOPED_TRACE(tool);
+        std::string command = "i686-w64-mingw32-objdump -p '" + tool_path(tool) + "' 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string dump;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) dump.append(buf, n);
+        ASSERT_EQ(::pclose(pipe), 0) << dump;
+
+        std::istringstream lines(dump);
+        std::vector<std::string> dlls;
+        std::string subsystem;
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (std::regex_search(line, m, std::regex("DLL Name: (\\S+)"))) {
+                std::string name = m[1];
+                for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                dlls.push_back(name);
+            }
+            if (std::regex_search(line, m, std::regex("^Subsystem\\s.*\\((.*)\\)"))) subsystem = m[1];
+        }
+        EXPECT_FALSE(dlls.empty()) << dump;
+        for (const std::string& dll : dlls) EXPECT_TRUE(system_dlls.count(dll)) << "imports " << dll;
+        EXPECT_EQ(subsystem, std::string(tool) == "bigsum" ? "Windows GUI" : "Windows CUI");
     }
 }
 
