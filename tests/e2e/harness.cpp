@@ -110,10 +110,12 @@ std::string tool_path(const std::string& tool) {
     return std::string(TOOL_DIR) + "/" + tool + TOOL_SUFFIX;
 }
 
-std::string windows_test_program(const std::string& name) { return std::string(WINDOWS_TEST_DIR) + "/" + name + ".exe"; }
+std::string windows_test_program(const std::string& name) {
+    return std::string(WINDOWS_TEST_DIR) + "/" + name + ".exe";
+}
 
 std::vector<std::string> tool_words(const std::string& tool, const run_options& options) {
-    bool windowed = tool == "bigsum";
+    bool windowed = tool == "bigsum";  // the one windowed tool
     bool no_input = options.input == input_kind::closed;
     bool no_output = options.output == output_kind::closed;
     if (!tools_on_windows() || !(windowed || no_input || no_output)) return {tool_path(tool)};

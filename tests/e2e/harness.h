@@ -89,8 +89,8 @@ inline constexpr const char* full_device = "/dev/full, a device that is always f
 inline constexpr const char* sigpipe = "a pipe without a reader, raising SIGPIPE";
 inline constexpr const char* strace = "strace, which watches a Linux process's system calls";
 }  // namespace posix_fixture
-#define SKIP_WITHOUT_POSIX_FIXTURE(fixture)                                       \
-    do {                                                                          \
+#define SKIP_WITHOUT_POSIX_FIXTURE(fixture)                                                   \
+    do {                                                                                      \
         if (::e2e::tools_on_windows()) GTEST_SKIP() << "POSIX-only fixture: " << (fixture); \
     } while (false)
 
