@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "e2e_config.h"
 #include "harness.h"
 
 namespace e2e {
@@ -190,6 +191,43 @@ TEST_F(on_windows, the_probe_sees_icons_owners_captions_and_buttons) {
         EXPECT_EQ(box->caption, differs == "caption" ? "error" : "Error");
         EXPECT_EQ(box->buttons, differs == "caption" ? "OK,Cancel" : "OK");
         EXPECT_EQ(r.status, 1) << "OK was pressed";
+    }
+}
+
+// A failure report is the same bytes as on Linux, the place of the failing
+// check included: the .exe files beside the tools built here for the host.
+TEST_F(on_windows, failure_reports_are_the_bytes_of_the_linux_build) {
+    struct failure {
+        const char* tool;
+        const char* input_name;
+        std::optional<std::string> input;  // nothing: no input file
+    };
+    const failure failures[] = {
+        {"bigscale", "long.dat", std::nullopt},          {"bigscale", "long.dat", crlf({"2", "45abc"})},
+        {"bigprod", "long3.dat", std::nullopt},          {"bigprod", "long3.dat", std::string(1001, '3')},
+        {"permcount", "long2.dat", crlf({"5x"})},        {"bigpow", "long1.dat", crlf({"2", "3322"})},
+        {"bigsum", "long.txt", std::nullopt},            {"bigsum", "long.txt", std::string(101, '1')},
+    };
+    for (const failure& f : failures) {
+        SCOPED_TRACE(::testing::Message() << f.tool << " on " << f.input.value_or("no input").substr(0, 20));
+        scratch_dir linux_dir;
+        scratch_dir windows_dir;
+        if (f.input) {
+            linux_dir.write(f.input_name, *f.input);
+            windows_dir.write(f.input_name, *f.input);
+        }
+        run_result linux_run = run_command({std::string(HOST_TOOL_DIR) + "/" + f.tool}, linux_dir);
+        run_result windows_run = run_tool(f.tool, windows_dir);
+        ASSERT_NE(linux_run.status, 0);
+        EXPECT_EQ(windows_run.status, linux_run.status);
+        if (std::string(f.tool) == "bigsum") {
+            std::optional<box_seen> box = parse_box(windows_run.err);
+            ASSERT_TRUE(box) << "no message box was seen";
+            EXPECT_EQ(box->text + "\r\n", linux_run.err);
+        } else {
+            ASSERT_GE(linux_run.out.size(), 32u) << "a report ends what a console tool writes";
+            EXPECT_EQ(windows_run.out, linux_run.out);
+        }
     }
 }
 
