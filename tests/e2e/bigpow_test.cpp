@@ -95,7 +95,6 @@ INSTANTIATE_TEST_SUITE_P(
     case_name());
 
 TEST(bigpow, closed_standard_output_fails_at_the_first_power) {
-    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::closed_output);
     scratch_dir dir;
     dir.write("long1.dat", crlf({"2", "3"}));
     run_options o;

@@ -99,7 +99,6 @@ TEST(bigscale, refuses_a_number_longer_than_its_room) {
 }
 
 TEST(bigscale, failure_with_no_standard_output_still_ends_with_its_number) {
-    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::closed_output);
     scratch_dir dir;
     run_options closed_out;
     closed_out.output = output_kind::closed;

@@ -73,7 +73,6 @@ TEST(bigsum, exact_for_random_addends_up_to_100_digits) {
 }
 
 TEST(bigsum, never_needs_a_standard_handle) {
-    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::closed_input);
     scratch_dir dir;
     dir.write("long.txt", crlf({"40", "2"}));
     run_options none;

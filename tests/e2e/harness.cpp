@@ -110,11 +110,21 @@ std::string tool_path(const std::string& tool) {
     return std::string(TOOL_DIR) + "/" + tool + TOOL_SUFFIX;
 }
 
-std::string windows_test_program(const std::string& name) { return std::string(WINDOWS_TEST_DIR) + "/" + name + ".exe"; }
+std::string windows_test_program(const std::string& name) {
+    return std::string(WINDOWS_TEST_DIR) + "/" + name + ".exe";
+}
 
-std::vector<std::string> tool_words(const std::string& tool) {
-    if (tools_on_windows() && tool == "bigsum") return {windows_test_program("tool_probe"), "box", tool_path(tool)};
-    return {tool_path(tool)};
+std::vector<std::string> tool_words(const std::string& tool, const run_options& options) {
+    bool windowed = tool == "bigsum";  // the one windowed tool
+    bool no_input = options.input == input_kind::closed;
+    bool no_output = options.output == output_kind::closed;
+    if (!tools_on_windows() || !(windowed || no_input || no_output)) return {tool_path(tool)};
+    std::vector<std::string> words = {windows_test_program("tool_probe")};
+    if (no_input) words.push_back("no-input");
+    if (no_output) words.push_back("no-output");
+    words.push_back(windowed ? "box" : "run");
+    words.push_back(tool_path(tool));
+    return words;
 }
 
 std::vector<std::string> runner_command(const std::vector<std::string>& words) {
@@ -176,12 +186,18 @@ int wait_tool(pid_t pid) {
 }
 
 run_result run_tool(const std::string& tool, const scratch_dir& dir, const run_options& options) {
-    return run_command(tool_command(tool), dir, options);
+    if (!tools_on_windows()) return run_command(tool_command(tool), dir, options);
+    // The probe leaves out the handles the tool is not to have; the probe
+    // itself gets them all.
+    run_options probe_handles = options;
+    if (options.input == input_kind::closed) probe_handles.input = input_kind::null_device;
+    if (options.output == output_kind::closed) probe_handles.output = output_kind::captured;
+    return run_command(runner_command(tool_words(tool, options)), dir, probe_handles);
 }
 
 run_result run_command(const std::vector<std::string>& command, const scratch_dir& dir, const run_options& options) {
     if (tools_on_windows() && (options.input == input_kind::closed || options.output != output_kind::captured))
-        ADD_FAILURE() << "a POSIX-only fixture in a test not marked as needing one";
+        ADD_FAILURE() << "a closed descriptor or a broken pipe under Wine: a POSIX-only fixture";
     int in_fd = -1;
     if (options.input == input_kind::bytes) in_fd = anonymous_file(options.input_bytes);
     if (options.input == input_kind::null_device) in_fd = ::open("/dev/null", O_RDONLY);
@@ -263,8 +279,6 @@ std::string crlf(std::initializer_list<const char*> lines) {
 
 const char* posix_only_fixture(const tool_case& c) {
     if (c.setup == setup_kind::output_is_full) return posix_fixture::full_device;
-    if (c.options.input == input_kind::closed) return posix_fixture::closed_input;
-    if (c.options.output == output_kind::closed) return posix_fixture::closed_output;
     if (c.options.output == output_kind::broken_pipe) return posix_fixture::sigpipe;
     return nullptr;
 }

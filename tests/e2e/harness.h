@@ -28,16 +28,6 @@ private:
     std::string path_;
 };
 
-// How the tool's standard handles are set up.
-enum class input_kind { null_device, bytes, closed };
-enum class output_kind { captured, closed, broken_pipe };
-
-struct run_options {
-    input_kind input = input_kind::null_device;
-    std::string input_bytes;  // with input_kind::bytes, fed through a file
-    output_kind output = output_kind::captured;
-};
-
 struct run_result {
     bool exited = false;  // false: ended by a signal
     int status = -1;      // exit status, or the signal number
@@ -54,10 +44,22 @@ std::string tool_path(const std::string& tool);
 // The full path of one of the Windows test programs built beside the tools.
 std::string windows_test_program(const std::string& name);
 
+// How the tool's standard handles are set up.
+enum class input_kind { null_device, bytes, closed };
+enum class output_kind { captured, closed, broken_pipe };
+
+struct run_options {
+    input_kind input = input_kind::null_device;
+    std::string input_bytes;  // with input_kind::bytes, fed through a file
+    output_kind output = output_kind::captured;
+};
+
 // The tool as the words of a command, without the runner. On Windows the
-// windowed tool runs under the probe, which presses OK in its message box
-// and writes what the box showed to the standard error.
-std::vector<std::string> tool_words(const std::string& tool);
+// windowed tool runs under the probe (tests/win32/tool_probe.cpp), which
+// presses OK in its message box and writes what the box showed to the
+// standard error; so does a tool that is to have no standard input or
+// output, which the probe then starts without that handle.
+std::vector<std::string> tool_words(const std::string& tool, const run_options& options = {});
 
 // The runner prefix and the tool, as the words of a command.
 std::vector<std::string> tool_command(const std::string& tool);
@@ -77,19 +79,18 @@ run_result run_command(const std::vector<std::string>& command, const scratch_di
 pid_t spawn_tool(const std::string& tool, const scratch_dir& dir, int in_fd, int out_fd, int err_fd);
 int wait_tool(pid_t pid);
 
-// Fixtures that exist on POSIX systems only (a pty, /dev/full, closed
-// descriptors, a pipe that raises SIGPIPE, strace): a test that needs one
-// starts with this and is skipped, with the reason, on the Windows run.
+// Fixtures that exist on POSIX systems only (a pty, /dev/full, a pipe that
+// raises SIGPIPE, strace): a test that needs one starts with this and is
+// skipped, with the reason, on the Windows run. (A closed standard
+// descriptor has its Windows form: a process started without the handle.)
 namespace posix_fixture {
 inline constexpr const char* pty = "a pseudo-terminal";
 inline constexpr const char* full_device = "/dev/full, a device that is always full";
-inline constexpr const char* closed_input = "a closed standard input descriptor";
-inline constexpr const char* closed_output = "a closed standard output descriptor";
 inline constexpr const char* sigpipe = "a pipe without a reader, raising SIGPIPE";
 inline constexpr const char* strace = "strace, which watches a Linux process's system calls";
 }  // namespace posix_fixture
-#define SKIP_WITHOUT_POSIX_FIXTURE(fixture)                                       \
-    do {                                                                          \
+#define SKIP_WITHOUT_POSIX_FIXTURE(fixture)                                                   \
+    do {                                                                                      \
         if (::e2e::tools_on_windows()) GTEST_SKIP() << "POSIX-only fixture: " << (fixture); \
     } while (false)
 

@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "e2e_config.h"
 #include "harness.h"
 
 namespace e2e {
@@ -184,6 +191,76 @@ TEST_F(on_windows, the_probe_sees_icons_owners_captions_and_buttons) {
         EXPECT_EQ(box->caption, differs == "caption" ? "error" : "Error");
         EXPECT_EQ(box->buttons, differs == "caption" ? "OK,Cancel" : "OK");
         EXPECT_EQ(r.status, 1) << "OK was pressed";
+    }
+}
+
+// A failure report is the same bytes as on Linux, the place of the failing
+// check included: the .exe files beside the tools built here for the host.
+TEST_F(on_windows, failure_reports_are_the_bytes_of_the_linux_build) {
+    struct failure {
+        const char* tool;
+        const char* input_name;
+        std::optional<std::string> input;  // nothing: no input file
+    };
+    const failure failures[] = {
+        {"bigscale", "long.dat", std::nullopt},          {"bigscale", "long.dat", crlf({"2", "45abc"})},
+        {"bigprod", "long3.dat", std::nullopt},          {"bigprod", "long3.dat", std::string(1001, '3')},
+        {"permcount", "long2.dat", crlf({"5x"})},        {"bigpow", "long1.dat", crlf({"2", "3322"})},
+        {"bigsum", "long.txt", std::nullopt},            {"bigsum", "long.txt", std::string(101, '1')},
+    };
+    for (const failure& f : failures) {
+        SCOPED_TRACE(::testing::Message() << f.tool << " on " << f.input.value_or("no input").substr(0, 20));
+        scratch_dir linux_dir;
+        scratch_dir windows_dir;
+        if (f.input) {
+            linux_dir.write(f.input_name, *f.input);
+            windows_dir.write(f.input_name, *f.input);
+        }
+        run_result linux_run = run_command({std::string(HOST_TOOL_DIR) + "/" + f.tool}, linux_dir);
+        run_result windows_run = run_tool(f.tool, windows_dir);
+        ASSERT_NE(linux_run.status, 0);
+        EXPECT_EQ(windows_run.status, linux_run.status);
+        if (std::string(f.tool) == "bigsum") {
+            std::optional<box_seen> box = parse_box(windows_run.err);
+            ASSERT_TRUE(box) << "no message box was seen";
+            EXPECT_EQ(box->text + "\r\n", linux_run.err);
+        } else {
+            ASSERT_GE(linux_run.out.size(), 32u) << "a report ends what a console tool writes";
+            EXPECT_EQ(windows_run.out, linux_run.out);
+        }
+    }
+}
+
+// The five .exe files alone run on a Windows machine: the compiler's
+// runtime is linked in and only system DLLs are imported. bigsum is a
+// windowed program, the others console programs.
+TEST_F(on_windows, tools_import_only_system_dlls_and_have_their_subsystem) {
+    const std::set<std::string> system_dlls = {"kernel32.dll", "user32.dll", "msvcrt.dll"};
+    for (const char* tool : {"bigscale", "bigprod", "permcount", "bigsum", "bigpow"}) {
+        SCOPED_TRACE(tool);
+        std::string command = "i686-w64-mingw32-objdump -p '" + tool_path(tool) + "' 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string dump;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) dump.append(buf, n);
+        ASSERT_EQ(::pclose(pipe), 0) << dump;
+
+        std::istringstream lines(dump);
+        std::vector<std::string> dlls;
+        std::string subsystem;
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (std::regex_search(line, m, std::regex("DLL Name: (\\S+)"))) {
+                std::string name = m[1];
+                for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                dlls.push_back(name);
+            }
+            if (std::regex_search(line, m, std::regex("^Subsystem\\s.*\\((.*)\\)"))) subsystem = m[1];
+        }
+        EXPECT_FALSE(dlls.empty()) << dump;
+        for (const std::string& dll : dlls) EXPECT_TRUE(system_dlls.count(dll)) << "imports " << dll;
+        EXPECT_EQ(subsystem, std::string(tool) == "bigsum" ? "Windows GUI" : "Windows CUI");
     }
 }
 

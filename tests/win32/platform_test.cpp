@@ -33,6 +33,16 @@ std::int32_t second_open(const char* name, DWORD access) {
     return 0;
 }
 
+// One read gives the want bytes still there, the next the end of the data.
+void reads_then_ends(platform::os_handle h, std::int32_t want, const char* what) {
+    unsigned char buf[16];
+    std::int32_t got = -1;
+    check_number(platform::read_block(h, buf, 16, &got), 0, what);
+    check_number(got, want, what);
+    check_number(platform::read_block(h, buf, 16, &got), 0, what);
+    check_number(got, 0, what);
+}
+
 void file_written_is_shared_with_readers_only() {
     platform::os_handle h = platform::no_handle;
     check_number(platform::create_or_truncate("shared.txt", &h), 0, "create shared.txt");
@@ -52,12 +62,7 @@ void file_read_is_shared_with_readers_only() {
     check_number(platform::open_existing("shared.txt", &h), 0, "open shared.txt for reading");
     check_number(second_open("shared.txt", GENERIC_READ), 0, "a second reader");
     check_number(second_open("shared.txt", GENERIC_WRITE), ERROR_SHARING_VIOLATION, "a writer beside the reader");
-    unsigned char buf[16];
-    std::int32_t got = -1;
-    check_number(platform::read_block(h, buf, 16, &got), 0, "read shared.txt");
-    check_number(got, 4, "bytes read from shared.txt");
-    check_number(platform::read_block(h, buf, 16, &got), 0, "read at the end");
-    check_number(got, 0, "bytes read at the end");
+    reads_then_ends(h, 4, "shared.txt");
     check_number(platform::close_handle(h), 0, "close after reading");
 }
 
@@ -89,12 +94,7 @@ void pipes_end_and_break() {
     static const unsigned char text[] = {'a', 'b'};
     check_number(platform::write_block(wh, text, 2), 0, "write into the pipe");
     CloseHandle(w);
-    unsigned char buf[8];
-    std::int32_t got = -1;
-    check_number(platform::read_block(rh, buf, 8, &got), 0, "read what the pipe holds");
-    check_number(got, 2, "bytes from the pipe");
-    check_number(platform::read_block(rh, buf, 8, &got), 0, "read once the writer is gone: the end, no failure");
-    check_number(got, 0, "bytes once the writer is gone");
+    reads_then_ends(rh, 2, "a pipe whose writer is gone: the end, no failure");
     CloseHandle(r);
 
     if (!CreatePipe(&r, &w, nullptr, 0)) return;

@@ -2,22 +2,28 @@
 // see from outside Windows. The tool gets this program's standard handles
 // and working directory; this program ends with the tool's exit status.
 //
-//   tool_probe box PROGRAM [WORDS]
-//       Starts the program (a tool takes no words; a test program or a
-//       second probe may) and watches for a window of the tool. When one shows, writes what it
-//       holds to the standard error, one "key=value" line each:
-//           caption=<its caption>
-//           text=<the text of every static control with text, "|" between>
-//           buttons=<the text of every visible button, "," between>
-//           owner=none | <the owner window>
-//           icon=none | present (some control holds an icon)
-//           tool=running | ended (while the box is up, just before OK)
-//       then presses its OK button. A run that shows no window writes nothing.
-//   tool_probe hold-read FILE PROGRAM [WORDS]
-//   tool_probe hold-write FILE PROGRAM [WORDS]
-//       Holds FILE open for reading, or for writing, while the program runs;
-//       the hold shares the file with everyone, so only the tool's own
-//       sharing can keep it out.
+//   tool_probe [no-input] [no-output] MODE PROGRAM [WORDS]
+//
+// starts PROGRAM with WORDS as its arguments (a tool takes none; a test
+// program or a second probe may). no-input and no-output start it without
+// a standard input or output handle (NULL), as a Windows program can be.
+// MODE is one of:
+//   run          waits for the program to end.
+//   box          watches for a window of the program. When one shows,
+//                writes what it holds to the standard error, one
+//                "key=value" line each:
+//                    caption=<its caption>
+//                    text=<the text of every static control with text, "|" between>
+//                    buttons=<the text of every visible button, "," between>
+//                    owner=none | <the owner window>
+//                    icon=none | present (some control holds an icon)
+//                    tool=running | ended (while the box is up, just before OK)
+//                then presses its OK button. A run that shows no window
+//                writes nothing.
+//   hold-read FILE, hold-write FILE
+//                holds FILE open for reading, or for writing, while the
+//                program runs; the hold shares the file with everyone, so
+//                only the program's own sharing can keep it out.
 //
 // A path from the Unix side (starting with /) is reached through Wine's
 // drive Z:. A failure of the probe itself ends it with probe_failure and a
@@ -30,8 +36,11 @@
 namespace {
 
 constexpr UINT probe_failure = 250;
-constexpr DWORD box_wait_ms = 30000;  // for the tool to show a box or end
+constexpr DWORD run_wait_ms = 30000;  // for the program to end, or to show a box
 constexpr DWORD end_wait_ms = 10000;  // for the tool to end once OK is pressed
+
+bool give_input = true;
+bool give_output = true;
 
 char text_out[4096];
 int text_len = 0;
@@ -95,8 +104,8 @@ PROCESS_INFORMATION start_tool(char** words, int count) {
     std::memset(&si, 0, sizeof si);
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = inheritable(STD_INPUT_HANDLE);
-    si.hStdOutput = inheritable(STD_OUTPUT_HANDLE);
+    si.hStdInput = give_input ? inheritable(STD_INPUT_HANDLE) : nullptr;
+    si.hStdOutput = give_output ? inheritable(STD_OUTPUT_HANDLE) : nullptr;
     si.hStdError = inheritable(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi;
     if (!CreateProcessA(path, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
@@ -176,7 +185,7 @@ BOOL CALLBACK read_control(HWND w, LPARAM data) {
         EnumWindows(match_tool_window, reinterpret_cast<LPARAM>(&search));
         if (search.found != nullptr) break;
         if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) end_with_tool(pi, 0);  // no box at all
-        if (GetTickCount() - started > box_wait_ms) {
+        if (GetTickCount() - started > run_wait_ms) {
             TerminateProcess(pi.hProcess, probe_failure);
             fail("the tool neither showed a window nor ended");
         }
@@ -225,22 +234,35 @@ BOOL CALLBACK read_control(HWND w, LPARAM data) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE) fail("cannot hold the file");
-    PROCESS_INFORMATION pi = start_tool(words, count);
-    if (WaitForSingleObject(pi.hProcess, box_wait_ms) != WAIT_OBJECT_0) {
-        TerminateProcess(pi.hProcess, probe_failure);
-        fail("the tool did not end");
-    }
-    CloseHandle(held);
-    end_with_tool(pi, 0);
+    // The hold ends with this process, after the program has ended.
+    end_with_tool(start_tool(words, count), run_wait_ms);
+}
+
+[[noreturn]] void usage() {
+    put("usage: tool_probe [no-input] [no-output] run|box|hold-read FILE|hold-write FILE PROGRAM [WORDS]\n");
+    flush_text();
+    ExitProcess(probe_failure);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "box") == 0) watch_for_box(argv + 2, argc - 2);
-    if (argc >= 4 && std::strcmp(argv[1], "hold-read") == 0) hold_while_running(argv[2], false, argv + 3, argc - 3);
-    if (argc >= 4 && std::strcmp(argv[1], "hold-write") == 0) hold_while_running(argv[2], true, argv + 3, argc - 3);
-    put("usage: tool_probe box PROGRAM [WORDS] | hold-read FILE PROGRAM [WORDS] | hold-write FILE PROGRAM [WORDS]\n");
-    flush_text();
-    return static_cast<int>(probe_failure);
+    int at = 1;
+    for (; at < argc; ++at) {
+        if (std::strcmp(argv[at], "no-input") == 0) {
+            give_input = false;
+        } else if (std::strcmp(argv[at], "no-output") == 0) {
+            give_output = false;
+        } else {
+            break;
+        }
+    }
+    if (at + 1 >= argc) usage();
+    const char* mode = argv[at];
+    if (std::strcmp(mode, "run") == 0) end_with_tool(start_tool(argv + at + 1, argc - at - 1), run_wait_ms);
+    if (std::strcmp(mode, "box") == 0) watch_for_box(argv + at + 1, argc - at - 1);
+    bool hold_write = std::strcmp(mode, "hold-write") == 0;
+    if ((hold_write || std::strcmp(mode, "hold-read") == 0) && at + 2 < argc)
+        hold_while_running(argv[at + 1], hold_write, argv + at + 2, argc - at - 2);
+    usage();
 }
