@@ -230,31 +230,82 @@ constexpr std::int32_t limb_digits = 8;
 constexpr std::uint32_t limb_base = 100000000;
 constexpr std::int32_t max_limbs = (mul_long_max + limb_digits - 1) / limb_digits;
 
-// limbs[0..] := x[1..n], eight digits a limb, the least significant first;
-// false when an element is no digit.
-bool to_limbs(std::uint32_t* limbs, const std::int32_t* x) {
+// The limb of the eight elements p[0..7], p[0] the least significant; worst
+// := the largest element seen so far, taken as unsigned.
+std::uint64_t limb_of(const std::int32_t* p, std::int32_t count, std::uint32_t* worst) {
+    std::uint32_t v = 0;
+    for (std::int32_t i = count - 1; i >= 0; --i) {
+        std::uint32_t e = static_cast<std::uint32_t>(p[i]);
+        *worst = e > *worst ? e : *worst;
+        v = v * 10 + e;
+    }
+    return v;
+}
+
+// limbs[j * step + offset] := the limb of x's digits 8j + 1 to 8j + 8 for
+// each limb j, the least significant first (step -1 lays them out from the
+// top down); false when an element is no digit.
+bool to_limbs(std::uint64_t* limbs, std::int32_t offset, std::int32_t step, const std::int32_t* x) {
     std::int32_t n = x[0];
     std::uint32_t worst = 0;
-    for (std::int32_t j = 0; j * limb_digits < n; ++j) {
-        std::int32_t top = n < (j + 1) * limb_digits ? n : (j + 1) * limb_digits;
-        std::uint32_t v = 0;
-        for (std::int32_t i = top; i > j * limb_digits; --i) {
-            std::uint32_t e = static_cast<std::uint32_t>(x[i]);
-            worst = e > worst ? e : worst;
-            v = v * 10 + e;
-        }
-        limbs[j] = v;
+    std::int32_t j = 0;
+#if defined(__SSE2__)
+    // Eight digits a limb: narrowed to 16 bits (with saturation, which keeps
+    // an element outside 0 to 9 outside), then summed with their weights.
+    const __m128i weights = _mm_setr_epi16(1, 10, 100, 1000, 1, 10, 100, 1000);
+    __m128i high = _mm_setzero_si128();
+    __m128i low = _mm_setzero_si128();
+    for (; (j + 1) * limb_digits <= n; ++j) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(x + 1 + j * limb_digits);
+        __m128i d = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
+        high = _mm_max_epi16(high, d);
+        low = _mm_min_epi16(low, d);
+        __m128i pairs = _mm_madd_epi16(d, weights);
+        __m128i fours = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0xB1));
+        std::uint32_t v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(fours)) +
+                          10000u * static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(fours, 2)));
+        limbs[j * step + offset] = v;
+    }
+    __m128i bad = _mm_or_si128(_mm_cmpgt_epi16(high, _mm_set1_epi16(9)), _mm_cmplt_epi16(low, _mm_setzero_si128()));
+    if (_mm_movemask_epi8(bad) != 0) return false;
+#endif
+    for (; j * limb_digits < n; ++j) {
+        std::int32_t count = n - j * limb_digits < limb_digits ? n - j * limb_digits : limb_digits;
+        limbs[j * step + offset] = limb_of(x + 1 + j * limb_digits, count, &worst);
     }
     return worst <= 9;
 }
 
-// cols[i + j] += a[i] * b[j] for i < na and j < nb.
-void add_products(std::uint64_t* cols, const std::uint32_t* a, std::int32_t na, const std::uint32_t* b,
-                  std::int32_t nb) {
-    for (std::int32_t i = 0; i < na; ++i) {
-        std::uint64_t ai = a[i];
-        std::uint64_t* col = cols + i;
-        for (std::int32_t j = 0; j < nb; ++j) col[j] += ai * b[j];
+// The sum of a[i] * b[i] for i < n, every value below 2^32.
+std::uint64_t dot(const std::uint64_t* a, const std::uint64_t* b, std::int32_t n) {
+    std::uint64_t sum = 0;
+    std::int32_t i = 0;
+#if defined(__SSE2__)
+    __m128i s0 = _mm_setzero_si128();
+    __m128i s1 = _mm_setzero_si128();
+    for (; n - i >= 4; i += 4) {
+        const __m128i* pa = reinterpret_cast<const __m128i*>(a + i);
+        const __m128i* pb = reinterpret_cast<const __m128i*>(b + i);
+        s0 = _mm_add_epi64(s0, _mm_mul_epu32(_mm_loadu_si128(pa), _mm_loadu_si128(pb)));
+        s1 = _mm_add_epi64(s1, _mm_mul_epu32(_mm_loadu_si128(pa + 1), _mm_loadu_si128(pb + 1)));
+    }
+    std::uint64_t lanes[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi64(s0, s1));
+    sum = lanes[0] + lanes[1];
+#endif
+    for (; i < n; ++i) sum += a[i] * b[i];
+    return sum;
+}
+
+// cols[c] := the sum of a[i] * b[c - i] over the i where both limbs exist,
+// for c < na + nb - 1; b_down holds b's limbs from the top down.
+void column_sums(std::uint64_t* cols, const std::uint64_t* a, std::int32_t na, const std::uint64_t* b_down,
+                 std::int32_t nb) {
+    for (std::int32_t c = 0; c + 1 < na + nb; ++c) {
+        std::int32_t first = c - nb + 1 > 0 ? c - nb + 1 : 0;
+        std::int32_t last = c < na - 1 ? c : na - 1;
+        // b[c - i] stands at b_down[nb - 1 - c + i].
+        cols[c] = dot(a + first, b_down + (nb - 1 - c + first), last - first + 1);
     }
 }
 
@@ -288,13 +339,14 @@ bool mul_long(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, co
         return true;
     }
     if (na > mul_long_max || nb > mul_long_max) return false;
-    std::uint32_t limbs_a[max_limbs];
-    std::uint32_t limbs_b[max_limbs];
-    if (!to_limbs(limbs_a, a) || !to_limbs(limbs_b, b)) return false;
     std::int32_t la = (na + limb_digits - 1) / limb_digits;
     std::int32_t lb = (nb + limb_digits - 1) / limb_digits;
-    std::uint64_t cols[2 * max_limbs] = {};
-    add_products(cols, limbs_a, la, limbs_b, lb);
+    std::uint64_t limbs_a[max_limbs];
+    std::uint64_t limbs_b_down[max_limbs];
+    if (!to_limbs(limbs_a, 0, 1, a) || !to_limbs(limbs_b_down, lb - 1, -1, b)) return false;
+    std::uint64_t cols[2 * max_limbs];
+    column_sums(cols, limbs_a, la, limbs_b_down, lb);
+    cols[la + lb - 1] = 0;
     carry_limbs(cols, la + lb);
     // The rows give na + nb - 1 elements, and one more when the product
     // has na + nb digits.
