@@ -117,7 +117,10 @@ std::int32_t hex_value(unsigned char c) {
 // leaves f closed.
 void bind_opened(text_file& f, std::int32_t err, platform::os_handle h, file_state state) {
     bool device = false;
-    if (err == 0 && (err = platform::is_char_device(h, &device)) != 0) platform::close_handle(h);
+    if (err == 0) {
+        err = platform::is_char_device(h, &device);
+        if (err != 0) platform::close_handle(h);
+    }
     if (err != 0) {
         f.state = file_state::closed;
         record_failure(err);
