@@ -290,6 +290,14 @@ void check_run(const tool_spec& tool, const run_record& run, const std::string& 
 
 }  // namespace
 
+// Each run copies the fuzzer's page tables, so its memory is kept small: the
+// freed blocks of this program's own bookkeeping are not held back to catch
+// their reuse (the tools allocate nothing). The environment's ASAN_OPTIONS
+// still win.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=0:thread_local_quarantine_size_kb=0:malloc_context_size=0";
+}
+
 // All instrumented code is in this one program, so there is one range.
 extern "C" void __wrap___sanitizer_cov_8bit_counters_init(std::uint8_t* start, std::uint8_t* stop) {
     if (counters_start != nullptr && (start != counters_start || stop != counters_stop)) std::abort();
@@ -330,7 +338,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memset(shared.counters, 0, shared.size);
     *shared.sanitizer_death = 0;
     std::fflush(nullptr);
-    pid_t pid = fork();
+    // _Fork, not fork: the fork handlers of the address sanitizer walk its
+    // whole stack store in both processes and make every run several times
+    // slower. Skipping them is sound here: the only other thread, the
+    // fuzzer's memory watch, takes no lock that the child needs.
+    pid_t pid = _Fork();
     if (pid < 0) fail_setup("fork");
     if (pid == 0) run_child(scratch);
 
