@@ -29,6 +29,10 @@ bool push_digit(std::int32_t* x, std::int32_t cap, std::int32_t digit);
 void read_digits(std::int32_t* x, std::int32_t cap, text_file& f, bool (*stop)(text_file&));
 // dst := src * k with carry, in 64-bit steps; false when the product needs more than dst_cap elements.
 bool mul_small(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* src, std::int64_t k);
+// The longest factor mul_long takes, in digits.
+inline constexpr std::int32_t mul_long_max = 2048;
+// dst := a * b for factors of digits, with the count the row-by-row schoolbook gives; false when dst has no room.
+bool mul_long(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, const std::int32_t* b);
 // dst[0..n] := src[0..n].
 void copy(std::int32_t* dst, const std::int32_t* src);
 // write_int of x[n], ..., x[1], each a statement with its check.
@@ -67,6 +71,18 @@ void read_digits(long_num<C>& x, text_file& f, bool (*stop)(text_file&)) {
 template <std::int32_t D, std::int32_t S>
 bool mul_small(long_num<D>& dst, const long_num<S>& src, std::int64_t k) {
     return long_ops::mul_small(dst.d, D, src.d, k);
+}
+
+// dst := a times b, for factors whose elements are all digits 0 to 9. The
+// count is that of a sum of shifted rows, one row per digit of b: one
+// element less than the two counts together, or the full count when the
+// product needs it (the product padded with zeros to count(a) + count(b) - 1
+// digits); 0 when b is empty. False, with dst of no meaningful value, when
+// dst has no room or an element is no digit. Elements above the count stay.
+template <std::int32_t D, std::int32_t A, std::int32_t B>
+bool mul_long(long_num<D>& dst, const long_num<A>& a, const long_num<B>& b) {
+    static_assert(A <= long_ops::mul_long_max && B <= long_ops::mul_long_max, "factors too long");
+    return long_ops::mul_long(dst.d, D, a.d, b.d);
 }
 
 // dst gets src's count and its elements 1 to count; those above stay.

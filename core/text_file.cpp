@@ -1,5 +1,6 @@
 #include "text_file.h"
 
+#include <bit>
 #include <cstring>
 
 #include "io_check.h"
@@ -202,10 +203,14 @@ bool at_eof(text_file& f) { return peek(f) < 0; }
 
 void skip_line(text_file& f) {
     for (;;) {
-        std::int32_t c = peek(f);
-        if (c < 0) return;
-        ++f.start;
-        if (c == 10) return;
+        if (peek(f) < 0) return;
+        // Everything up to the next LF or 26 in the buffer goes at once.
+        std::int32_t at = next_byte_that_matters<false>(f.buffer, f.start, f.end, 10, ctrl_z);
+        if (at < f.end && f.buffer[at] == 10) {
+            f.start = at + 1;
+            return;
+        }
+        f.start = at;
     }
 }
 
@@ -230,16 +235,22 @@ std::int32_t read_int(text_file& f) {
     return value;
 }
 
-void write_int(text_file& f, std::int32_t v) {
-    unsigned char text[11];
-    std::int32_t at = 11;
+std::int32_t int_text(std::int32_t v, unsigned char text[11]) {
+    unsigned char reversed[11];
+    std::int32_t len = 0;
     std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
     do {
-        text[--at] = static_cast<unsigned char>('0' + magnitude % 10);
+        reversed[len++] = static_cast<unsigned char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    if (v < 0) text[--at] = '-';
-    put(f, text + at, 11 - at);
+    if (v < 0) reversed[len++] = '-';
+    for (std::int32_t i = 0; i < len; ++i) text[i] = reversed[len - 1 - i];
+    return len;
+}
+
+void write_int(text_file& f, std::int32_t v) {
+    unsigned char text[11];
+    put(f, text, int_text(v, text));
 }
 
 void write_str(text_file& f, const char* s) {
@@ -279,3 +290,104 @@ void close_console_pair() {
     console_out.state = file_state::closed;
     console_in.state = file_state::closed;
 }
+
+const unsigned char* buffered_input(const text_file& f, std::int32_t* len) {
+    bool open = f.state == file_state::reading && !f.data_ended;
+    *len = open ? f.end - f.start : 0;
+    return f.buffer + f.start;
+}
+
+void consume_input(text_file& f, std::int32_t n) { f.start += n; }
+
+unsigned char* output_room(text_file& f, std::int32_t* room) {
+    *room = 0;
+    if (f.state != file_state::writing || f.char_device) return nullptr;
+    *room = text_buffer_size - f.end;
+    return f.buffer + f.end;
+}
+
+void commit_output(text_file& f, std::int32_t n) {
+    f.end += n;
+    if (f.end == text_buffer_size) write_out(f);
+}
+
+namespace {
+
+using byte_block = unsigned char __attribute__((vector_size(16)));
+constexpr std::int32_t block_size = 16;
+
+byte_block splat(unsigned char c) {
+    byte_block v = {};
+    return v + c;
+}
+
+// The index of the first marked byte (0xFF) in a mask that has one.
+std::int32_t first_marked(byte_block mask) {
+    std::uint64_t words[2];
+    std::memcpy(words, &mask, sizeof words);
+    std::int32_t base = 0;
+    std::uint64_t w = words[0];
+    if (w == 0) {
+        base = 8;
+        w = words[1];
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+        return base + std::countr_zero(w) / 8;
+    } else if constexpr (std::endian::native == std::endian::big) {
+        return base + std::countl_zero(w) / 8;
+    } else {
+        unsigned char bytes[8];
+        std::memcpy(bytes, &w, sizeof bytes);
+        std::int32_t i = 0;
+        while (bytes[i] == 0) ++i;
+        return base + i;
+    }
+}
+
+}  // namespace
+
+template <bool digits>
+std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, std::int32_t to,
+                                    unsigned char stop_a, unsigned char stop_b) {
+    const byte_block a = splat(stop_a);
+    const byte_block c = splat(stop_b);
+    const byte_block z = splat(ctrl_z);
+    const byte_block zero = splat('0');
+    const byte_block nine = splat(9);
+    std::int32_t i = from;
+    // Four blocks at a time while nothing in them matters, then block by
+    // block: a mask of the bytes that matter, tested as two words.
+    for (; to - i >= 4 * block_size; i += 4 * block_size) {
+        byte_block any = {};
+        for (std::int32_t k = 0; k < 4; ++k) {
+            byte_block v;
+            std::memcpy(&v, b + i + k * block_size, sizeof v);
+            any |= reinterpret_cast<byte_block>((v == a) | (v == c) | (v == z));
+            if constexpr (digits) any |= reinterpret_cast<byte_block>(v - zero <= nine);
+        }
+        std::uint64_t words[2];
+        std::memcpy(words, &any, sizeof words);
+        if ((words[0] | words[1]) != 0) break;
+    }
+    for (; to - i >= block_size; i += block_size) {
+        byte_block v;
+        std::memcpy(&v, b + i, sizeof v);
+        byte_block mask = reinterpret_cast<byte_block>((v == a) | (v == c) | (v == z));
+        if constexpr (digits) mask |= reinterpret_cast<byte_block>(v - zero <= nine);
+        std::uint64_t words[2];
+        std::memcpy(words, &mask, sizeof words);
+        if ((words[0] | words[1]) != 0) return i + first_marked(mask);
+    }
+    // The tail, byte by byte.
+    for (; i < to; ++i) {
+        unsigned char x = b[i];
+        if (x == stop_a || x == stop_b || x == ctrl_z) return i;
+        if (digits && x >= '0' && x <= '9') return i;
+    }
+    return to;
+}
+
+template std::int32_t next_byte_that_matters<true>(const unsigned char*, std::int32_t, std::int32_t, unsigned char,
+                                                   unsigned char);
+template std::int32_t next_byte_that_matters<false>(const unsigned char*, std::int32_t, std::int32_t, unsigned char,
+                                                    unsigned char);

@@ -72,3 +72,39 @@ void close_file(text_file& f);
 
 // Writes out what console_out still holds and closes both console files.
 void close_console_pair();
+
+// Block access, for loops that handle a run of bytes at once.
+
+// The bytes of f's buffer not read yet (*len of them; none when f is not
+// open for reading or its data has ended). Nothing is read from the file
+// here: the stop tests and read_char fill the buffer. The bytes may hold a
+// 26, which ends the data and must not be passed.
+const unsigned char* buffered_input(const text_file& f, std::int32_t* len);
+
+// Marks the first n bytes given by buffered_input as read.
+void consume_input(text_file& f, std::int32_t n);
+
+// The free end of f's buffer (*room bytes, at least 1) when f is open for
+// writing on a file that is not a character device, where text waits for a
+// full buffer anyway; nullptr otherwise, when every write statement must go
+// through write_int and write_str.
+unsigned char* output_room(text_file& f, std::int32_t* room);
+
+// n bytes were placed at output_room; a buffer made full by them is written
+// out at once (a failure is recorded).
+void commit_output(text_file& f, std::int32_t n);
+
+// The decimal text of v, as write_int writes it, at the start of text;
+// returns its length (at most 11).
+std::int32_t int_text(std::int32_t v, unsigned char text[11]);
+
+// The index of the first byte in b[from, to) that is 26, stop_a or stop_b,
+// or a decimal digit when digits is set; to when there is none. Reads the
+// bytes a block at a time.
+template <bool digits>
+std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, std::int32_t to,
+                                    unsigned char stop_a, unsigned char stop_b);
+extern template std::int32_t next_byte_that_matters<true>(const unsigned char*, std::int32_t, std::int32_t,
+                                                          unsigned char, unsigned char);
+extern template std::int32_t next_byte_that_matters<false>(const unsigned char*, std::int32_t, std::int32_t,
+                                                           unsigned char, unsigned char);

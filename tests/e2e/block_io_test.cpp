@@ -8,6 +8,7 @@
 
 #include "e2e_config.h"
 #include "harness.h"
+#include "oracle.h"
 
 namespace e2e {
 namespace {
@@ -23,7 +24,8 @@ std::vector<io_call> data_file_calls(const std::string& tool, const scratch_dir&
                           tool_path(tool) + "' </dev/null >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return {};
     std::istringstream trace(dir.read("strace.out").value_or(""));
-    std::regex call("^(read|write)\\(\\d+<[^>]*/" + name + ">, .*\\) = (\\d+)");
+    // Short calls are padded with blanks before the result.
+    std::regex call("^(read|write)\\(\\d+<[^>]*/" + name + ">, .*\\) += (\\d+)");
     std::vector<io_call> calls;
     for (std::string line; std::getline(trace, line);) {
         std::smatch m;
@@ -61,6 +63,28 @@ TEST(block_io, an_input_is_read_in_whole_buffers) {
     for (const io_call& c : calls) reads += c.is_write ? 0 : 1;
     EXPECT_LE(reads, static_cast<int>(input.size() / 4096) + 2);
     EXPECT_GE(reads, 1);
+}
+
+// A character device gets every element of a number as a write of its own,
+// at once: the trace of bigpow on /dev/null (a character device) is one
+// write per digit, while the result file gets one.
+TEST(block_io, a_character_device_gets_each_element_as_it_comes) {
+    if (!strace_usable()) GTEST_SKIP() << "strace cannot trace the tools here";
+    scratch_dir dir;
+    dir.write("long1.dat", "2 40\r\n");
+    std::vector<io_call> calls = data_file_calls("bigpow", dir, "null");
+    std::size_t digits = 0;
+    for (unsigned long k = 1; k <= 40; ++k) digits += big(2).pow(k).digits().size();
+    std::size_t writes = 0;
+    for (const io_call& c : calls) {
+        if (!c.is_write) continue;
+        ++writes;
+        EXPECT_EQ(c.bytes, 1);
+    }
+    EXPECT_EQ(writes, digits);
+    std::vector<io_call> result = data_file_calls("bigpow", dir, "long1.sol");
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0].bytes, 13);  // 2^40 = 1099511627776
 }
 
 }  // namespace

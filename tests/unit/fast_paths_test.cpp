@@ -1,0 +1,473 @@
+// The core's fast loops against the plain element loops they replace. The
+// plain loops are kept here, as they were written first, as the reference:
+// on random inputs the fast paths must give the same elements, the same
+// counts, the same bytes and the same failures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "long_num.h"
+#include "run_error.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The reference: the straightforward loops, one element or one byte a step.
+namespace reference {
+
+constexpr std::int64_t element_max = 2147483647;
+
+// x[2..n+1] := x[1..n], x[1] := digit, n := n + 1; false when n = cap.
+bool push_digit(std::int32_t* x, std::int32_t cap, std::int32_t digit) {
+    std::int32_t n = x[0];
+    if (n >= cap) return false;
+    for (std::int32_t i = n; i >= 1; --i) x[i + 1] = x[i];
+    x[1] = digit;
+    x[0] = n + 1;
+    return true;
+}
+
+// read_digits one character a statement; false where a digit does not fit
+// (the tool ends there with 201).
+bool read_digits(std::int32_t* x, std::int32_t cap, text_file& f, bool (*stop)(text_file&)) {
+    for (;;) {
+        if (stop(f)) return true;
+        std::int32_t c = read_char(f);
+        if (c >= '0' && c <= '9' && !push_digit(x, cap, c - '0')) return false;
+    }
+}
+
+// dst[1..n] := digits of src[1..n] * k with carry; the final carry follows.
+bool mul_small(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* src, std::int64_t k) {
+    std::int32_t n = src[0];
+    if (n > dst_cap) return false;
+    std::int64_t carry = 0;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        std::int64_t t = src[i] * k + carry;
+        dst[i] = static_cast<std::int32_t>(t % 10);
+        carry = t / 10;
+    }
+    dst[0] = n;
+    while (carry > element_max) {
+        if (dst[0] == dst_cap) return false;
+        dst[++dst[0]] = static_cast<std::int32_t>(carry % 10);
+        carry /= 10;
+    }
+    if (carry > 0) {
+        if (dst[0] == dst_cap) return false;
+        dst[++dst[0]] = static_cast<std::int32_t>(carry);
+    }
+    return true;
+}
+
+// dst[1..n] := a[1..n] + b[1..n] with carry, n the longer count; then the carry.
+bool add(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, std::int32_t a_cap,
+         const std::int32_t* b, std::int32_t b_cap) {
+    std::int32_t n = a[0] > b[0] ? a[0] : b[0];
+    if (n > dst_cap) return false;
+    std::int32_t carry = 0;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        std::int32_t t = (i <= a_cap ? a[i] : 0) + (i <= b_cap ? b[i] : 0) + carry;
+        dst[i] = t % 10;
+        carry = t / 10;
+    }
+    dst[0] = n;
+    if (carry > 0) {
+        if (n == dst_cap) return false;
+        dst[0] = n + 1;
+        dst[n + 1] = carry;
+    }
+    return true;
+}
+
+// bigprod's rows: first times each digit of second, moved up to the digit's
+// place and added into total (cap elements each, zeroed at the start).
+bool product_by_rows(std::vector<std::int32_t>& total, const std::int32_t* first, const std::int32_t* second,
+                     std::int32_t cap) {
+    std::vector<std::int32_t> row(static_cast<std::size_t>(cap) + 1, 0);
+    total.assign(static_cast<std::size_t>(cap) + 1, 0);
+    for (std::int32_t shift = 1; shift <= second[0]; ++shift) {
+        if (!mul_small(row.data(), cap, first, second[shift])) return false;
+        std::int32_t lift = shift - 1;
+        if (row[0] + lift > cap) return false;
+        for (std::int32_t i = row[0]; i >= 1; --i) row[static_cast<std::size_t>(i + lift)] = row[static_cast<std::size_t>(i)];
+        row[0] += lift;
+        for (std::int32_t i = 1; i <= lift; ++i) row[static_cast<std::size_t>(i)] = 0;
+        if (!add(total.data(), cap, row.data(), cap, total.data(), cap)) return false;
+    }
+    return true;
+}
+
+// write_int of x[n], ..., x[1], each a statement of its own.
+void write(text_file& f, const std::int32_t* x) {
+    for (std::int32_t i = x[0]; i >= 1; --i) {
+        write_int(f, x[i]);
+        end_write(f);
+    }
+}
+
+// skip_line one character at a time.
+void skip_line(text_file& f) {
+    while (!at_eof(f))
+        if (read_char(f) == 10) return;
+}
+
+// The first byte in b[from, to) that is 26, stop_a, stop_b or (when digits)
+// a decimal digit.
+std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, std::int32_t to, bool digits,
+                                    unsigned char stop_a, unsigned char stop_b) {
+    for (std::int32_t i = from; i < to; ++i) {
+        unsigned char c = b[i];
+        if (c == 26 || c == stop_a || c == stop_b || (digits && c >= '0' && c <= '9')) return i;
+    }
+    return to;
+}
+
+}  // namespace reference
+
+// ---------------------------------------------------------------------------
+// Random inputs.
+
+using elements = std::vector<std::int32_t>;  // element 0 the count
+
+// The count and the elements in use.
+elements in_use(const std::int32_t* x) { return elements(x, x + x[0] + 1); }
+
+// Text for the digit runs: mostly digits, with blanks, letters, signs, line
+// ends, bytes above 127 and now and then a 26; several buffers long at times.
+std::string random_text(std::mt19937& rng, std::size_t max_len, int ctrl_z_per_mille) {
+    static const std::string others = " \t-+,.abcXYZ/:\n\n\r\x7f\x80\xff";  // / and : border the digits
+    std::uniform_int_distribution<std::size_t> length(0, max_len);
+    std::uniform_int_distribution<int> kind(0, 999);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<std::size_t> other(0, others.size() - 1);
+    std::uniform_int_distribution<std::size_t> run(1, 300);
+    std::string s;
+    std::size_t n = length(rng);
+    while (s.size() < n) {
+        int k = kind(rng);
+        if (k < ctrl_z_per_mille) s += '\x1a';
+        else if (k < 500) s += static_cast<char>('0' + digit(rng));
+        else if (k < 520) s.append(run(rng), 'q');  // a long stretch without digits
+        else if (k < 530) {                          // a long run of digits
+            for (std::size_t i = run(rng); i > 0; --i) s += static_cast<char>('0' + digit(rng));
+        }
+        else s += others[other(rng)];
+    }
+    return s;
+}
+
+// A long number of count digits, whose top element is sometimes large.
+elements random_number(std::mt19937& rng, std::int32_t count, bool large_top) {
+    std::uniform_int_distribution<std::int32_t> digit(0, 9);
+    std::uniform_int_distribution<std::int32_t> top(10, 2147483647);
+    elements x(static_cast<std::size_t>(count) + 1);
+    x[0] = count;
+    for (std::int32_t i = 1; i <= count; ++i) x[static_cast<std::size_t>(i)] = digit(rng);
+    if (large_top && count > 0) x[static_cast<std::size_t>(count)] = top(rng);
+    return x;
+}
+
+std::int32_t random_count(std::mt19937& rng, std::int32_t max) {
+    static const std::int32_t edges[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33};
+    std::uniform_int_distribution<int> pick(0, 3);
+    if (pick(rng) == 0) return edges[std::uniform_int_distribution<std::size_t>(0, std::size(edges) - 1)(rng)];
+    return std::uniform_int_distribution<std::int32_t>(0, max)(rng);
+}
+
+// Factors from every range the fast paths tell apart, negative ones too.
+std::int64_t random_factor(std::mt19937& rng) {
+    static const std::int64_t edges[] = {0,      1,      2,      9,          10,         11,
+                                         131071, 131072, 131073, 262144,     524288,     1048575,
+                                         214748364, 2147483647, 2147483648LL,
+                                         -1,     -7,     -131072, -2147483648LL};
+    switch (std::uniform_int_distribution<int>(0, 4)(rng)) {
+        case 0: return edges[std::uniform_int_distribution<std::size_t>(0, std::size(edges) - 1)(rng)];
+        case 1: return std::uniform_int_distribution<std::int64_t>(0, 1000)(rng);
+        case 2: return std::uniform_int_distribution<std::int64_t>(0, 131072)(rng);
+        case 3: return std::uniform_int_distribution<std::int64_t>(0, 2147483648LL)(rng);
+        default: return std::uniform_int_distribution<std::int64_t>(-2147483648LL, -1)(rng);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reading digits.
+
+struct read_outcome {
+    bool fits;
+    elements number;
+    std::string rest;
+};
+
+read_outcome read_by_reference(const std::string& text, const elements& start, std::int32_t cap, bool up_to_eof) {
+    unit::reader in(text);
+    elements x(static_cast<std::size_t>(cap) + 1, 0);
+    std::copy(start.begin(), start.end(), x.begin());
+    bool fits = reference::read_digits(x.data(), cap, in.f, up_to_eof ? at_eof : at_eoln);
+    return {fits, in_use(x.data()), fits ? unit::rest_of(in.f) : ""};
+}
+
+TEST(fast_read_digits, takes_the_same_digits_and_leaves_the_same_rest) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 400; ++round) {
+        std::string text = random_text(rng, round % 4 == 0 ? 13000 : 600, round % 3 == 0 ? 2 : 0);
+        bool up_to_eof = round % 2 == 1;
+        elements start = random_number(rng, random_count(rng, 20), false);
+        const std::int32_t cap = 16384;
+        read_outcome expected = read_by_reference(text, start, cap, up_to_eof);
+        ASSERT_TRUE(expected.fits);
+        SCOPED_TRACE("round " + std::to_string(round));
+
+        unit::reader in(text);
+        elements x(static_cast<std::size_t>(cap) + 1, 0);
+        std::copy(start.begin(), start.end(), x.begin());
+        long_ops::read_digits(x.data(), cap, in.f, up_to_eof ? at_eof : at_eoln);
+        EXPECT_EQ(pending_failure(), 0);
+        EXPECT_EQ(in_use(x.data()), expected.number);
+        EXPECT_EQ(unit::rest_of(in.f), expected.rest);
+    }
+}
+
+// A digit beyond the room ends the run with 201 exactly when the plain loop
+// finds no room for it; a run that just fits does not fail.
+TEST(fast_read_digits_death, fails_with_201_exactly_where_a_digit_has_no_room) {
+    std::mt19937 rng(12);
+    for (int round = 0; round < 24; ++round) {
+        std::string text = random_text(rng, round % 2 == 0 ? 9000 : 900, 0);
+        std::int32_t digits = 0;
+        for (char c : text) digits += c >= '0' && c <= '9';
+        bool up_to_eof = round % 3 != 0;
+        // A room just below, at or above the digits the run would take.
+        std::int32_t cap = std::max<std::int32_t>(1, digits - 1 + round % 3);
+        read_outcome expected = read_by_reference(text, {0}, cap, up_to_eof);
+        SCOPED_TRACE("round " + std::to_string(round) + ", room " + std::to_string(cap));
+        auto run = [&] {
+            unit::reader in(text);
+            elements x(static_cast<std::size_t>(cap) + 1, 0);
+            long_ops::read_digits(x.data(), cap, in.f, up_to_eof ? at_eof : at_eoln);
+            bool same = in_use(x.data()) == expected.number && unit::rest_of(in.f) == expected.rest;
+            platform::exit_process(same ? 0 : 1);
+        };
+        if (expected.fits) {
+            EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+        } else {
+            EXPECT_EXIT(run(), ::testing::ExitedWithCode(capacity_failure), "");
+        }
+    }
+}
+
+TEST(fast_skip_line, stops_after_the_same_lf) {
+    std::mt19937 rng(13);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = random_text(rng, round % 5 == 0 ? 12000 : 400, round % 4 == 0 ? 1 : 0);
+        if (round % 3 == 0) std::erase(text, '\n');  // lines longer than a buffer
+        SCOPED_TRACE("round " + std::to_string(round));
+        unit::reader plain(text);
+        unit::reader fast(text);
+        for (int line = 0; line < 3; ++line) {
+            reference::skip_line(plain.f);
+            skip_line(fast.f);
+        }
+        EXPECT_EQ(unit::rest_of(fast.f), unit::rest_of(plain.f));
+    }
+}
+
+TEST(next_byte_that_matters, finds_the_byte_the_plain_loop_finds) {
+    std::mt19937 rng(14);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> sparse(0, 199);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<unsigned char> b(static_cast<std::size_t>(std::uniform_int_distribution<int>(0, 300)(rng)));
+        // Mostly bytes that do not matter, so that whole blocks pass.
+        for (unsigned char& c : b) c = sparse(rng) == 0 ? static_cast<unsigned char>(byte(rng)) : 'q';
+        std::int32_t size = static_cast<std::int32_t>(b.size());
+        std::int32_t from = std::uniform_int_distribution<std::int32_t>(0, size)(rng);
+        std::int32_t to = std::uniform_int_distribution<std::int32_t>(from, size)(rng);
+        unsigned char stop_a = static_cast<unsigned char>(byte(rng));
+        unsigned char stop_b = round % 2 == 0 ? static_cast<unsigned char>(13) : static_cast<unsigned char>(10);
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(next_byte_that_matters<true>(b.data(), from, to, stop_a, stop_b),
+                  reference::next_byte_that_matters(b.data(), from, to, true, stop_a, stop_b));
+        EXPECT_EQ(next_byte_that_matters<false>(b.data(), from, to, stop_a, stop_b),
+                  reference::next_byte_that_matters(b.data(), from, to, false, stop_a, stop_b));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Multiplying by an integer.
+
+TEST(fast_mul_small, gives_the_same_elements_and_counts) {
+    std::mt19937 rng(21);
+    const std::int32_t cap = 1002;
+    for (int round = 0; round < 3000; ++round) {
+        elements src = random_number(rng, random_count(rng, 1000), round % 3 == 0);
+        // Now and then elements above 9 below the top, or a negative one.
+        if (round % 7 == 0 && src[0] > 0) {
+            std::uniform_int_distribution<std::int32_t> at(1, src[0]);
+            std::uniform_int_distribution<std::int32_t> value(-20, 40);
+            static const std::int32_t large[] = {16, 99, 1000, 65535, 65536, 1 << 20, 2147483647};
+            for (int k = 0; k < 3; ++k)
+                src[static_cast<std::size_t>(at(rng))] =
+                    k == 2 ? large[std::uniform_int_distribution<std::size_t>(0, 6)(rng)] : value(rng);
+        }
+        std::int64_t k = random_factor(rng);
+        std::int32_t dst_cap = round % 5 == 0 ? std::max<std::int32_t>(0, src[0] + round % 3 - 1) : cap;
+        SCOPED_TRACE("round " + std::to_string(round) + ", count " + std::to_string(src[0]) + ", k " +
+                     std::to_string(k));
+        elements plain(cap + 1, 0x5A5A5A5A);
+        elements fast(cap + 1, 0x5A5A5A5A);
+        bool plain_fits = reference::mul_small(plain.data(), dst_cap, src.data(), k);
+        bool fast_fits = long_ops::mul_small(fast.data(), dst_cap, src.data(), k);
+        ASSERT_EQ(fast_fits, plain_fits);
+        if (plain_fits) {
+            ASSERT_EQ(fast, plain) << "elements in use, and those above left alone";
+        }
+    }
+}
+
+TEST(fast_mul_small, may_write_over_its_source_like_the_plain_loop) {
+    std::mt19937 rng(22);
+    for (int round = 0; round < 200; ++round) {
+        elements x = random_number(rng, random_count(rng, 900), round % 2 == 0);
+        x.resize(1002, 0);
+        elements plain = x;
+        std::int64_t k = random_factor(rng);
+        elements src = x;
+        ASSERT_EQ(long_ops::mul_small(x.data(), 1001, x.data(), k),
+                  reference::mul_small(plain.data(), 1001, src.data(), k));
+        EXPECT_EQ(in_use(x.data()), in_use(plain.data()));
+    }
+}
+
+// The repeated multiplication of bigpow and permcount: every step gives the
+// same elements, and the step whose product has no room (where the tools end
+// with 201) is the same.
+TEST(fast_mul_small, repeated_steps_run_out_of_room_at_the_same_step) {
+    struct row {
+        std::int64_t base;  // 0: the factor is the step number, as in the table of factorials
+        std::int32_t cap;
+    };
+    std::mt19937 rng(23);
+    std::vector<row> rows = {{2, 1000},   {3, 1000},    {7, 1000},          {10, 1000},        {11, 1000},
+                             {99, 1000},  {0, 1000},    {131071, 1000},     {131072, 1000},    {2147483647, 1000},
+                             {2147483648LL, 1000}, {2, 37}, {0, 64}};
+    for (int extra = 0; extra < 12; ++extra)
+        rows.push_back({std::uniform_int_distribution<std::int64_t>(2, 2147483648LL)(rng),
+                        std::uniform_int_distribution<std::int32_t>(1, 1000)(rng)});
+    for (const row& r : rows) {
+        SCOPED_TRACE("base " + std::to_string(r.base) + ", room " + std::to_string(r.cap));
+        elements plain(static_cast<std::size_t>(r.cap) + 1, 0);
+        elements plain_next = plain;
+        plain[0] = 1;
+        plain[1] = 1;
+        elements fast = plain;
+        elements fast_next = plain_next;
+        std::int64_t step = 1;
+        for (;; ++step) {
+            std::int64_t k = r.base == 0 ? step : r.base;
+            bool plain_fits = reference::mul_small(plain_next.data(), r.cap, plain.data(), k);
+            bool fast_fits = long_ops::mul_small(fast_next.data(), r.cap, fast.data(), k);
+            ASSERT_EQ(fast_fits, plain_fits) << "step " << step;
+            if (!plain_fits) break;
+            ASSERT_EQ(in_use(fast_next.data()), in_use(plain_next.data())) << "step " << step;
+            long_ops::copy(plain.data(), plain_next.data());
+            long_ops::copy(fast.data(), fast_next.data());
+        }
+        EXPECT_GT(step, 1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Multiplying two long numbers.
+
+TEST(fast_mul_long, gives_the_elements_and_the_count_of_the_rows) {
+    std::mt19937 rng(31);
+    const std::int32_t cap = 2000;
+    for (int round = 0; round < 300; ++round) {
+        std::int32_t na = random_count(rng, 1000);
+        std::int32_t nb = random_count(rng, 1000);
+        if (round < 8) {  // the longest factors, and the lengths around a limb
+            na = round < 4 ? 1000 : 7 + round;
+            nb = round % 2 == 0 ? 1000 : 9 - round % 4;
+        }
+        elements a = random_number(rng, na, false);
+        elements b = random_number(rng, nb, false);
+        std::uniform_int_distribution<int> pattern(0, 5);
+        for (elements* x : {&a, &b}) {
+            int p = pattern(rng);
+            for (std::size_t i = 1; i < x->size(); ++i) {
+                if (p == 0) (*x)[i] = 9;                                // all nines
+                if (p == 1) (*x)[i] = 0;                                // all zeros
+                if (p == 2 && i + 3 > x->size()) (*x)[i] = 0;           // zeros in front
+            }
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(na) + " x " + std::to_string(nb));
+        elements plain;
+        ASSERT_TRUE(reference::product_by_rows(plain, a.data(), b.data(), cap));
+        elements fast(cap + 1, 0);
+        ASSERT_TRUE(long_ops::mul_long(fast.data(), cap, a.data(), b.data()));
+        ASSERT_EQ(fast, plain);
+    }
+}
+
+TEST(fast_mul_long, refuses_a_product_without_room_and_elements_that_are_no_digits) {
+    elements a = {3, 9, 9, 9};
+    elements b = {2, 9, 9};
+    elements dst(6, 7);
+    EXPECT_FALSE(long_ops::mul_long(dst.data(), 4, a.data(), b.data())) << "99 * 999 needs five elements";
+    EXPECT_TRUE(long_ops::mul_long(dst.data(), 5, a.data(), b.data()));
+    EXPECT_EQ(in_use(dst.data()), (elements{5, 1, 0, 9, 8, 9}));
+    elements zeros = {2, 0, 0};
+    EXPECT_TRUE(long_ops::mul_long(dst.data(), 4, a.data(), zeros.data()));
+    EXPECT_EQ(in_use(dst.data()), (elements{4, 0, 0, 0, 0})) << "a + b - 1 elements, no more";
+    elements not_digits = {2, 12, 1};
+    EXPECT_FALSE(long_ops::mul_long(dst.data(), 5, a.data(), not_digits.data()));
+    elements negative = {1, -1};
+    EXPECT_FALSE(long_ops::mul_long(dst.data(), 5, negative.data(), a.data()));
+}
+
+// ---------------------------------------------------------------------------
+// Writing.
+
+// The bytes written for x after a prefix, by the plain loop or the fast one.
+std::string written(const elements& x, const std::string& prefix, bool fast) {
+    unit::scratch dir;
+    text_file f;
+    clear_failure();
+    open_write(f, dir.path("out").c_str());
+    write_str(f, prefix.c_str());
+    end_write(f);
+    if (fast) long_ops::write(f, x.data());
+    else reference::write(f, x.data());
+    write_str(f, "|");
+    close_file(f);
+    EXPECT_EQ(pending_failure(), 0);
+    return dir.read("out");
+}
+
+TEST(fast_write_long, writes_the_same_bytes_across_buffer_ends) {
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<std::size_t> prefix_length(0, text_buffer_size - 1);
+    std::uniform_int_distribution<std::int32_t> any(-2147483647 - 1, 2147483647);
+    for (int round = 0; round < 300; ++round) {
+        elements x = random_number(rng, random_count(rng, 9000), round % 2 == 0);
+        // Elements that are no single digit, here and there.
+        if (round % 3 == 0 && x[0] > 0) {
+            std::uniform_int_distribution<std::int32_t> at(1, x[0]);
+            static const std::int32_t near[] = {-1, 10, 15, 16, 99, 1000};
+            for (int k = 0; k < 5; ++k) {
+                std::int32_t v = k % 2 == 0 ? any(rng) : near[std::uniform_int_distribution<std::size_t>(0, 5)(rng)];
+                x[static_cast<std::size_t>(at(rng))] = v;
+            }
+        }
+        std::string prefix(prefix_length(rng), 'p');
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(written(x, prefix, true), written(x, prefix, false));
+    }
+}
+
+}  // namespace
