@@ -1,5 +1,5 @@
 // Fuzz target: the arithmetic of the long-number core against exact wide
-// integers built from the same elements.
+// integers built from the same elements, and the writing of a number.
 //
 // The input chooses an operation, the element counts and capacities, the
 // elements (single digits with a top element of any size, or any 32-bit
@@ -9,11 +9,17 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <gmpxx.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "io_check.h"
 #include "long_num.h"
+#include "text_file.h"
 
 namespace {
 
@@ -154,6 +160,91 @@ void check_add(FuzzedDataProvider& in) {
     expect(value_of(dst) == exact, "add: wrong sum");
 }
 
+// Two factors of digits, now and then with one element that is no digit,
+// into a product of any capacity.
+void check_mul_long(FuzzedDataProvider& in) {
+    const std::int32_t a_count = in.ConsumeIntegralInRange<std::int32_t>(0, long_ops::mul_long_max + 1);
+    const std::int32_t b_count = in.ConsumeIntegralInRange<std::int32_t>(0, long_ops::mul_long_max + 1);
+    const std::int32_t dst_cap = in.ConsumeIntegralInRange<std::int32_t>(1, 2 * long_ops::mul_long_max + 1);
+    elements a = make_number(in, a_count, a_count, false);
+    elements b = make_number(in, b_count, b_count, false);
+    // make_number gives the top element any size; here it is a digit, or
+    // left as it is to stand for an element that is no digit.
+    const bool keep_bad_top = in.ConsumeIntegralInRange<int>(0, 7) == 0;
+    if (!keep_bad_top) {
+        if (a_count > 0) a[static_cast<std::size_t>(a_count)] %= 10;
+        if (b_count > 0) b[static_cast<std::size_t>(b_count)] %= 10;
+    }
+    elements dst(static_cast<std::size_t>(dst_cap) + 1, 0);
+    for (std::int32_t i = 0; i <= dst_cap; ++i) dst[static_cast<std::size_t>(i)] = in.ConsumeIntegral<std::int32_t>();
+    const elements dst_before = dst;
+    const elements a_before = a;
+    const elements b_before = b;
+
+    const bool fits = long_ops::mul_long(dst.data(), dst_cap, a.data(), b.data());
+    expect(a == a_before && b == b_before, "mul_long: a factor changed");
+    if (b_count == 0) {
+        expect(fits && dst[0] == 0, "mul_long: a product by an empty number is not empty");
+        return;
+    }
+    const bool digits = all_within(a, 1, a_count, 0, 9) && all_within(b, 1, b_count, 0, 9);
+    const bool in_range = a_count <= long_ops::mul_long_max && b_count <= long_ops::mul_long_max;
+    const mpz_class exact = value_of(a) * value_of(b);
+    std::int32_t count = a_count + b_count - 1;
+    if (exact >= ten_to(count)) ++count;
+    expect(fits == (digits && in_range && count <= dst_cap), "mul_long: room or digits misjudged");
+    if (!fits) return;
+    expect(dst[0] == count, "mul_long: not the count of the sum of rows");
+    expect(all_within(dst, 1, count, 0, 9), "mul_long: an element is no digit");
+    expect(value_of(dst) == exact, "mul_long: wrong product");
+    expect(std::equal(dst.begin() + count + 1, dst.end(), dst_before.begin() + count + 1),
+           "mul_long: an element above the count changed");
+}
+
+// A number of any elements written to a file: each element's decimal text,
+// from the top down, nothing between them; through buffers of every fill.
+void check_write(FuzzedDataProvider& in) {
+    const bool any_values = in.ConsumeBool();
+    const std::int32_t count = in.ConsumeIntegralInRange<std::int32_t>(0, 5000);
+    const std::string lead = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, text_buffer_size));
+    elements x = make_number(in, count, count, any_values);
+    for (std::int32_t i = 1; i < count && any_values; ++i)
+        if (in.ConsumeBool()) x[static_cast<std::size_t>(i)] %= 10;  // runs of digits among the rest
+
+    std::string want = lead;
+    for (std::int32_t i = count; i >= 1; --i) {
+        const std::int32_t v = x[static_cast<std::size_t>(i)];
+        unsigned char text[11];
+        const std::int32_t len = int_text(v, text);
+        expect(std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(len)) == std::to_string(v),
+               "int_text: not the decimal text");
+        want += std::to_string(v);
+    }
+
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/long_num_fuzz.XXXXXX";
+    int fd = mkstemp(path.data());
+    if (fd < 0) violated("cannot create the scratch file");
+    close(fd);
+    text_file f;
+    open_write(f, path.c_str());
+    write_str(f, lead.c_str());
+    end_write(f);
+    long_ops::write(f, x.data());
+    close_file(f);
+    expect(pending_failure() == 0, "write: a failure was recorded");
+    std::string got;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char block[4096];
+        for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) got.append(block, n);
+        std::fclose(file);
+    }
+    unlink(path.c_str());
+    // write_str stops at a NUL, as a string does.
+    want.erase(std::string(lead.c_str()).size(), lead.size() - std::string(lead.c_str()).size());
+    expect(got == want, "write: not the text of the elements");
+}
+
 // push_digit up to the capacity and one more, then copy.
 void check_push_and_copy(FuzzedDataProvider& in) {
     const std::int32_t cap = in.ConsumeIntegralInRange<std::int32_t>(1, max_cap);
@@ -184,10 +275,12 @@ void check_push_and_copy(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    switch (in.ConsumeIntegralInRange<int>(0, 2)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 4)) {
         case 0: check_mul_small(in); break;
         case 1: check_add(in); break;
         case 2: check_push_and_copy(in); break;
+        case 3: check_mul_long(in); break;
+        case 4: check_write(in); break;
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // Fuzz target: the text-file reading layer over arbitrary bytes.
 //
 // Input: one byte of settings, then up to 32 operation bytes, then the bytes
-// of the file. The file is opened with open_read and read by the operations
+// of the file. The block scan under the reading loops is checked on the same
+// bytes first. The file is opened with open_read and read by the operations
 // in turn (again and again, up to a bound) until the end of the data; each
 // result is checked against the plain model of reading_model.h as it comes.
 // Once the end of the data is reached, the file may grow behind the layer's
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io_check.h"
 #include "long_num.h"
@@ -84,6 +86,22 @@ void check_read_int(text_file& f, fuzz::model_reader& model) {
     clear_failure();
 }
 
+// The block scan that the reading loops use, against a plain scan, over
+// bytes that end exactly where the scan must stop reading.
+void check_scan(std::string_view bytes, std::size_t from, unsigned char stop_a, unsigned char stop_b, bool with_digits) {
+    const std::vector<unsigned char> b(bytes.begin(), bytes.end());
+    const auto to = static_cast<std::int32_t>(b.size());
+    auto start = static_cast<std::int32_t>(from % (b.size() + 1));
+    std::int32_t want = start;
+    while (want < to && b[static_cast<std::size_t>(want)] != 26 && b[static_cast<std::size_t>(want)] != stop_a &&
+           b[static_cast<std::size_t>(want)] != stop_b &&
+           !(with_digits && b[static_cast<std::size_t>(want)] >= '0' && b[static_cast<std::size_t>(want)] <= '9'))
+        ++want;
+    std::int32_t got = with_digits ? next_byte_that_matters<true>(b.data(), start, to, stop_a, stop_b)
+                              : next_byte_that_matters<false>(b.data(), start, to, stop_a, stop_b);
+    if (got != want) violated("next_byte_that_matters", static_cast<std::size_t>(want));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -94,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view bytes(reinterpret_cast<const char*>(ops + op_count), size - 1 - op_count);
     if (bytes.size() > max_file_size) bytes = bytes.substr(0, max_file_size);
     const bool grow_at_end = (settings & 0x80u) != 0;
+
+    check_scan(bytes, static_cast<std::size_t>(ops[0]) * 61u, ops[1 % op_count], ops[2 % op_count],
+               (settings & 0x40u) != 0);
 
     const std::string path = scratch_file();
     put_file(path, bytes, false);
