@@ -19,6 +19,7 @@
 
 #include "io_check.h"
 #include "long_num.h"
+#include "scratch.h"
 #include "text_file.h"
 
 namespace {
@@ -221,11 +222,8 @@ void check_write(FuzzedDataProvider& in) {
         want += std::to_string(v);
     }
 
-    const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/long_num_fuzz.XXXXXX";
-    int fd = mkstemp(path.data());
-    if (fd < 0) violated("cannot create the scratch file");
-    close(fd);
+    const std::string path = fuzz::new_scratch_file("long_num_fuzz");
+    if (path.empty()) violated("cannot create the scratch file");
     text_file f;
     open_write(f, path.c_str());
     write_str(f, lead.c_str());

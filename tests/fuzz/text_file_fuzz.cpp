@@ -21,6 +21,7 @@
 #include "io_check.h"
 #include "long_num.h"
 #include "reading_model.h"
+#include "scratch.h"
 #include "text_file.h"
 
 namespace {
@@ -36,16 +37,6 @@ std::int32_t digits[digits_cap + 1];
 
 void expect(bool holds, const char* what, const fuzz::model_reader& model) {
     if (!holds) violated(what, model.position());
-}
-
-// A fresh file for each input, removed after it.
-std::string scratch_file() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/text_file_fuzz.XXXXXX";
-    int fd = mkstemp(path.data());
-    if (fd < 0) violated("cannot create the scratch file", 0);
-    close(fd);
-    return path;
 }
 
 void put_file(const std::string& path, std::string_view bytes, bool append) {
@@ -116,7 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_scan(bytes, static_cast<std::size_t>(ops[0]) * 61u, ops[1 % op_count], ops[2 % op_count],
                (settings & 0x40u) != 0);
 
-    const std::string path = scratch_file();
+    // A fresh file for each input, removed after it.
+    const std::string path = fuzz::new_scratch_file("text_file_fuzz");
+    if (path.empty()) violated("cannot create the scratch file", 0);
     put_file(path, bytes, false);
     text_file f;
     open_read(f, path.c_str());

@@ -39,6 +39,7 @@
 #include <string_view>
 
 #include "reading_model.h"
+#include "scratch.h"
 
 int tool_main();
 
@@ -326,8 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tool.too_slow(input)) return -1;
 
     map_shared_area();
-    const char* tmp = std::getenv("TMPDIR");
-    std::string scratch = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + tool.name + "_fuzz.XXXXXX";
+    std::string scratch = fuzz::scratch_template(std::string(tool.name) + "_fuzz");
     if (mkdtemp(scratch.data()) == nullptr) fail_setup("mkdtemp");
     const std::string dir = scratch + "/run";
     if (mkdir(dir.c_str(), 0755) != 0) fail_setup("mkdir");
