@@ -13,8 +13,9 @@
 // well-formed failure report whose number is its status and one the tool
 // may give for its input alone; no signal, no sanitizer report, no hang;
 // the input file unchanged; an earlier output file left as it was unless
-// the tool wrote its output; no other file created. A violation aborts, so
-// the fuzzer saves the input.
+// the tool wrote its output; no other file created; and the status, output
+// and trace are those worked out for the input in tool_results.h. A
+// violation aborts, so the fuzzer saves the input.
 //
 // For bigpow, the input is split at the first "<<stdin>>": the bytes before
 // it are long1.dat, those after it the standard input.
@@ -40,6 +41,7 @@
 
 #include "reading_model.h"
 #include "scratch.h"
+#include "tool_results.h"
 
 int tool_main();
 
@@ -66,6 +68,9 @@ struct tool_spec {
     bool writes_while_computing;  // a 201 may come after the output was begun
     // True for an input the tool takes minutes over by design.
     bool (*too_slow)(std::string_view input);
+    // What is wrong with the run's status, trace and output for the input.
+    fuzz::fault (*result_fault)(std::string_view input, int status, const std::string& trace,
+                                const std::optional<std::string>& output);
 };
 
 // bigpow with a base of -1, 0 or 1 runs one quick step per unit of the
@@ -83,11 +88,11 @@ bool bigpow_too_slow(std::string_view input) {
 bool never_too_slow(std::string_view) { return false; }
 
 const tool_spec specs[] = {
-    {"bigprod", "long3.dat", "long3.sol", false, false, false, false, never_too_slow},
-    {"permcount", "long2.dat", "long2.sol", false, false, true, true, never_too_slow},
-    {"bigscale", "long.dat", "long.sol", false, false, true, false, never_too_slow},
-    {"bigsum", "long.txt", "rez.txt", true, false, false, false, never_too_slow},
-    {"bigpow", "long1.dat", "long1.sol", false, true, true, false, bigpow_too_slow},
+    {"bigprod", "long3.dat", "long3.sol", false, false, false, false, never_too_slow, fuzz::bigprod_fault},
+    {"permcount", "long2.dat", "long2.sol", false, false, true, true, never_too_slow, fuzz::permcount_fault},
+    {"bigscale", "long.dat", "long.sol", false, false, true, false, never_too_slow, fuzz::bigscale_fault},
+    {"bigsum", "long.txt", "rez.txt", true, false, false, false, never_too_slow, fuzz::bigsum_fault},
+    {"bigpow", "long1.dat", "long1.sol", false, true, true, false, bigpow_too_slow, fuzz::bigpow_fault},
 };
 
 const tool_spec& the_tool() {
@@ -368,5 +373,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (*shared.sanitizer_death != 0) violated("a sanitizer ended the run", run);
     check_run(tool, run, input, input_after, output_after, names_after);
+    if (fuzz::fault wrong = tool.result_fault(input, run.status, run.out, output_after)) violated(wrong, run);
     return 0;
 }
