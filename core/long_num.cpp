@@ -91,7 +91,7 @@ std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_
 // the character loop has them; only the bytes between them go in bulk.
 void read_digits(std::int32_t* x, std::int32_t cap, text_file& f, bool (*stop)(text_file&)) {
     bool eoln = stop == &at_eoln;
-    if (!eoln && stop != &at_eof) {
+    if ((!eoln && stop != &at_eof) || x[0] < 0 || x[0] > cap) {
         for (;;) {
             bool done = stop(f);
             io_check();
@@ -123,7 +123,7 @@ void read_digits(std::int32_t* x, std::int32_t cap, text_file& f, bool (*stop)(t
         while (at < len) {
             at = next_byte_that_matters<true>(b, at, len, line_end, 26);
             if (at == len || b[at] < '0' || b[at] > '9') break;  // the stop test decides
-            if (n == cap) {
+            if (n >= cap) {
                 consume_input(f, at + 1);
                 settle(x, n);
                 record_failure(capacity_failure);

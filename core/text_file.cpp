@@ -318,15 +318,9 @@ namespace {
 using byte_block = unsigned char __attribute__((vector_size(16)));
 constexpr std::int32_t block_size = 16;
 
-byte_block splat(unsigned char c) {
-    byte_block v = {};
-    return v + c;
-}
-
-// The index of the first marked byte (0xFF) in a mask that has one.
-std::int32_t first_marked(byte_block mask) {
-    std::uint64_t words[2];
-    std::memcpy(words, &mask, sizeof words);
+// The index of the first marked (non-zero) byte of the 16 in words, which
+// hold a mask with one.
+std::int32_t first_marked(const std::uint64_t words[2]) {
     std::int32_t base = 0;
     std::uint64_t w = words[0];
     if (w == 0) {
@@ -351,11 +345,13 @@ std::int32_t first_marked(byte_block mask) {
 template <bool digits>
 std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, std::int32_t to,
                                     unsigned char stop_a, unsigned char stop_b) {
-    const byte_block a = splat(stop_a);
-    const byte_block c = splat(stop_b);
-    const byte_block z = splat(ctrl_z);
-    const byte_block zero = splat('0');
-    const byte_block nine = splat(9);
+    // Vectors are never passed to functions: without vector registers (a
+    // 32-bit x86 without SSE) that would change the calling convention.
+    const byte_block a = byte_block{} + stop_a;
+    const byte_block c = byte_block{} + stop_b;
+    const byte_block z = byte_block{} + ctrl_z;
+    const byte_block zero = byte_block{} + static_cast<unsigned char>('0');
+    const byte_block nine = byte_block{} + static_cast<unsigned char>(9);
     std::int32_t i = from;
     // Four blocks at a time while nothing in them matters, then block by
     // block: a mask of the bytes that matter, tested as two words.
@@ -378,7 +374,7 @@ std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, s
         if constexpr (digits) mask |= reinterpret_cast<byte_block>(v - zero <= nine);
         std::uint64_t words[2];
         std::memcpy(words, &mask, sizeof words);
-        if ((words[0] | words[1]) != 0) return i + first_marked(mask);
+        if ((words[0] | words[1]) != 0) return i + first_marked(words);
     }
     // The tail, byte by byte.
     for (; i < to; ++i) {

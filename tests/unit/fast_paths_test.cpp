@@ -64,28 +64,9 @@ bool mul_small(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* src,
     return true;
 }
 
-// dst[1..n] := a[1..n] + b[1..n] with carry, n the longer count; then the carry.
-bool add(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, std::int32_t a_cap,
-         const std::int32_t* b, std::int32_t b_cap) {
-    std::int32_t n = a[0] > b[0] ? a[0] : b[0];
-    if (n > dst_cap) return false;
-    std::int32_t carry = 0;
-    for (std::int32_t i = 1; i <= n; ++i) {
-        std::int32_t t = (i <= a_cap ? a[i] : 0) + (i <= b_cap ? b[i] : 0) + carry;
-        dst[i] = t % 10;
-        carry = t / 10;
-    }
-    dst[0] = n;
-    if (carry > 0) {
-        if (n == dst_cap) return false;
-        dst[0] = n + 1;
-        dst[n + 1] = carry;
-    }
-    return true;
-}
-
 // bigprod's rows: first times each digit of second, moved up to the digit's
-// place and added into total (cap elements each, zeroed at the start).
+// place and added into total (cap elements each, zeroed at the start) with
+// the core's plain long addition.
 bool product_by_rows(std::vector<std::int32_t>& total, const std::int32_t* first, const std::int32_t* second,
                      std::int32_t cap) {
     std::vector<std::int32_t> row(static_cast<std::size_t>(cap) + 1, 0);
@@ -97,7 +78,7 @@ bool product_by_rows(std::vector<std::int32_t>& total, const std::int32_t* first
         for (std::int32_t i = row[0]; i >= 1; --i) row[static_cast<std::size_t>(i + lift)] = row[static_cast<std::size_t>(i)];
         row[0] += lift;
         for (std::int32_t i = 1; i <= lift; ++i) row[static_cast<std::size_t>(i)] = 0;
-        if (!add(total.data(), cap, row.data(), cap, total.data(), cap)) return false;
+        if (!long_ops::add(total.data(), cap, row.data(), cap, total.data(), cap)) return false;
     }
     return true;
 }
