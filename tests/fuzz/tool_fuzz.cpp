@@ -58,7 +58,7 @@ void __wrap___sanitizer_cov_8bit_counters_init(std::uint8_t* start, std::uint8_t
 
 namespace {
 
-struct tool_spec {
+struct tool_facts {
     const char* name;
     const char* input_name;
     const char* output_name;
@@ -87,7 +87,7 @@ bool bigpow_too_slow(std::string_view input) {
 
 bool never_too_slow(std::string_view) { return false; }
 
-const tool_spec specs[] = {
+const tool_facts all_tools[] = {
     {"bigprod", "long3.dat", "long3.sol", false, false, false, false, never_too_slow, fuzz::bigprod_fault},
     {"permcount", "long2.dat", "long2.sol", false, false, true, true, never_too_slow, fuzz::permcount_fault},
     {"bigscale", "long.dat", "long.sol", false, false, true, false, never_too_slow, fuzz::bigscale_fault},
@@ -95,13 +95,13 @@ const tool_spec specs[] = {
     {"bigpow", "long1.dat", "long1.sol", false, true, true, false, bigpow_too_slow, fuzz::bigpow_fault},
 };
 
-const tool_spec& the_tool() {
-    static const tool_spec& spec = [] () -> const tool_spec& {
-        for (const tool_spec& s : specs)
+const tool_facts& the_tool() {
+    static const tool_facts& facts = [] () -> const tool_facts& {
+        for (const tool_facts& s : all_tools)
             if (std::strcmp(s.name, FUZZED_TOOL) == 0) return s;
         std::abort();
     }();
-    return spec;
+    return facts;
 }
 
 constexpr std::string_view stdin_marker = "<<stdin>>";
@@ -263,7 +263,7 @@ struct run_record {
     std::abort();
 }
 
-void check_run(const tool_spec& tool, const run_record& run, const std::string& input,
+void check_run(const tool_facts& tool, const run_record& run, const std::string& input,
                const std::optional<std::string>& input_after, const std::optional<std::string>& output_after,
                const std::set<std::string>& names_after) {
     if (input_after != input) violated("the input file changed", run);
@@ -318,7 +318,7 @@ extern "C" void __wrap__Exit(int status) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const tool_spec& tool = the_tool();
+    const tool_facts& tool = the_tool();
     std::string_view whole(reinterpret_cast<const char*>(data), size);
     std::string input(whole);
     std::string standard_input;
