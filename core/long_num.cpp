@@ -256,7 +256,7 @@ bool to_limbs(std::uint64_t* limbs, std::int32_t offset, std::int32_t step, cons
     __m128i high = _mm_setzero_si128();
     __m128i low = _mm_setzero_si128();
     for (; (j + 1) * limb_digits <= n; ++j) {
-        const __m128i* p = reinterpret_cast<const __m128i*>(x + 1 + j * limb_digits);
+        const __m128i* p = reinterpret_cast<const __m128i*>(x + 1 + static_cast<std::ptrdiff_t>(j) * limb_digits);
         __m128i d = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
         high = _mm_max_epi16(high, d);
         low = _mm_min_epi16(low, d);
@@ -271,7 +271,7 @@ bool to_limbs(std::uint64_t* limbs, std::int32_t offset, std::int32_t step, cons
 #endif
     for (; j * limb_digits < n; ++j) {
         std::int32_t count = n - j * limb_digits < limb_digits ? n - j * limb_digits : limb_digits;
-        limbs[j * step + offset] = limb_of(x + 1 + j * limb_digits, count, &worst);
+        limbs[j * step + offset] = limb_of(x + 1 + static_cast<std::ptrdiff_t>(j) * limb_digits, count, &worst);
     }
     return worst <= 9;
 }
@@ -341,10 +341,12 @@ bool mul_long(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, co
     if (na > mul_long_max || nb > mul_long_max) return false;
     std::int32_t la = (na + limb_digits - 1) / limb_digits;
     std::int32_t lb = (nb + limb_digits - 1) / limb_digits;
-    std::uint64_t limbs_a[max_limbs];
-    std::uint64_t limbs_b_down[max_limbs];
+    // Zeroed, like the columns, so that no path can read a limb that was
+    // never set.
+    std::uint64_t limbs_a[max_limbs] = {};
+    std::uint64_t limbs_b_down[max_limbs] = {};
     if (!to_limbs(limbs_a, 0, 1, a) || !to_limbs(limbs_b_down, lb - 1, -1, b)) return false;
-    std::uint64_t cols[2 * max_limbs];
+    std::uint64_t cols[2 * max_limbs] = {};
     column_sums(cols, limbs_a, la, limbs_b_down, lb);
     cols[la + lb - 1] = 0;
     carry_limbs(cols, la + lb);

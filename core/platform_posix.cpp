@@ -35,7 +35,9 @@ void write_all_ignoring_errors(int fd, const unsigned char* buf, std::int32_t le
 
 void start_process() {
     if (started) return;
-    signal(SIGPIPE, SIG_IGN);
+    // Ignoring SIGPIPE fails only for an invalid signal number; there is
+    // nothing to do about it here.
+    (void)signal(SIGPIPE, SIG_IGN);
     // A missing standard descriptor is filled with /dev/null, so that no file
     // the tool opens later can take its number and receive a failure report.
     for (int fd = 0; fd < 3; ++fd) {

@@ -1,6 +1,7 @@
 #include "text_file.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "io_check.h"
@@ -118,7 +119,10 @@ std::int32_t hex_value(unsigned char c) {
 // leaves f closed.
 void bind_opened(text_file& f, std::int32_t err, platform::os_handle h, file_state state) {
     bool device = false;
-    if (err == 0 && (err = platform::is_char_device(h, &device)) != 0) platform::close_handle(h);
+    if (err == 0) {
+        err = platform::is_char_device(h, &device);
+        if (err != 0) platform::close_handle(h);
+    }
     if (err != 0) {
         f.state = file_state::closed;
         record_failure(err);
@@ -296,6 +300,7 @@ const unsigned char* buffered_input(const text_file& f, std::int32_t* len) {
 
 void consume_input(text_file& f, std::int32_t n) { f.start += n; }
 
+// cppcheck-suppress constParameter ; the room handed out is written through the pointer
 unsigned char* output_room(text_file& f, std::int32_t* room) {
     *room = 0;
     if (f.state != file_state::writing || f.char_device) return nullptr;
@@ -354,7 +359,7 @@ std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, s
         byte_block any = {};
         for (std::int32_t k = 0; k < 4; ++k) {
             byte_block v;
-            std::memcpy(&v, b + i + k * block_size, sizeof v);
+            std::memcpy(&v, b + i + static_cast<std::ptrdiff_t>(k) * block_size, sizeof v);
             any |= reinterpret_cast<byte_block>((v == a) | (v == c) | (v == z));
             if constexpr (digits) any |= reinterpret_cast<byte_block>(v - zero <= nine);
         }

@@ -53,5 +53,34 @@ TEST(garbage, every_tool_ends_in_order_on_random_input) {
     }
 }
 
+// 100 MB of blanks, tabs and bare line feeds: no line ends for at_eoln and no
+// token, so every tool reads the whole file and ends normally.
+TEST(garbage, every_tool_reads_a_100_mb_file_of_blanks_to_its_end) {
+    struct target {
+        const char* tool;
+        const char* input;
+        const char* output;
+        const char* result;
+    };
+    const target tools[] = {{"bigscale", "long.dat", "long.sol", ""},
+                            {"bigprod", "long3.dat", "long3.sol", ""},
+                            {"permcount", "long2.dat", "long2.sol", ""},
+                            {"bigsum", "long.txt", "rez.txt", "\r\n"},
+                            {"bigpow", "long1.dat", "long1.sol", "1"}};
+    std::string blanks;
+    blanks.reserve(100u << 20);
+    while (blanks.size() < (100u << 20)) blanks += " \t \n";
+    for (const target& t : tools) {
+        SCOPED_TRACE(t.tool);
+        scratch_dir dir;
+        dir.write(t.input, blanks);
+        run_result r = run_tool(t.tool, dir);
+        ASSERT_TRUE(r.exited) << "signal " << r.status;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(dir.read(t.output), t.result);
+        EXPECT_TRUE(dir.read(t.input) == blanks) << "the input changed";
+    }
+}
+
 }  // namespace
 }  // namespace e2e

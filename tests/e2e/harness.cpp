@@ -206,15 +206,18 @@ run_result run_command(const std::vector<std::string>& command, const scratch_di
     int pipe_fds[2] = {-1, -1};
     if (options.output == output_kind::broken_pipe && pipe(pipe_fds) != 0)
         throw std::runtime_error("pipe failed");
+    if (pipe_fds[0] >= 0) {
+        // Nobody reads: the pipe is broken before the tool starts, not at
+        // some moment while it writes.
+        ::close(pipe_fds[0]);
+        pipe_fds[0] = -1;
+    }
     int out_fd = options.output == output_kind::captured      ? out_file
                  : options.output == output_kind::broken_pipe ? pipe_fds[1]
                                                               : -1;
 
     pid_t pid = spawn_command(command, dir, in_fd, out_fd, err_file);
-    if (pipe_fds[0] >= 0) {
-        ::close(pipe_fds[0]);  // nobody reads: the pipe is broken from the start
-        ::close(pipe_fds[1]);
-    }
+    if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
