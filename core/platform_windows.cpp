@@ -12,7 +12,9 @@ namespace {
 // The layer's own number for a handle whose kind the system cannot tell.
 constexpr std::int32_t kind_unknown = 105;
 
-HANDLE as_win(os_handle h) { return reinterpret_cast<HANDLE>(h); }
+// A handle crosses the layer's interface as a plain integer; here it turns
+// back into the system's handle, which is what the integer was made from.
+HANDLE as_win(os_handle h) { return reinterpret_cast<HANDLE>(h); }  // NOLINT(performance-no-int-to-ptr)
 
 std::int32_t last_error() {
     DWORD err = GetLastError();
