@@ -411,30 +411,16 @@ std::int32_t format_digits(unsigned char* out, const std::int32_t* x, std::int32
 
 }  // namespace
 
-// Into a file that is not a character device the elements' text goes
+// Into a file that is not a character device the elements' digits go
 // straight into the buffer, a run at a time; the buffer is written out when
 // it is full, exactly as element by element. Elsewhere, and for an element
-// whose text would not fit what is left of the buffer, one write statement
-// each.
+// that is not a single digit, one write statement each.
 void write(text_file& f, const std::int32_t* x) {
     std::int32_t i = x[0];
     while (i >= 1) {
         std::int32_t room = 0;
         unsigned char* out = output_room(f, &room);
-        std::int32_t taken = 0;
-        std::int32_t bytes = 0;
-        if (out != nullptr) {
-            taken = bytes = format_digits(out, x, i, room);
-            if (taken == 0) {
-                unsigned char text[11];
-                std::int32_t len = int_text(x[i], text);
-                if (len <= room) {
-                    std::memcpy(out, text, static_cast<std::size_t>(len));
-                    taken = 1;
-                    bytes = len;
-                }
-            }
-        }
+        std::int32_t taken = out != nullptr ? format_digits(out, x, i, room) : 0;
         if (taken == 0) {
             write_int(f, x[i]);
             end_write(f);
@@ -442,7 +428,7 @@ void write(text_file& f, const std::int32_t* x) {
             --i;
             continue;
         }
-        commit_output(f, bytes);
+        commit_output(f, taken);
         io_check();
         i -= taken;
     }
