@@ -1,7 +1,9 @@
 #include "long_num.h"
 
+#include "cpu.h"
+
 #include <cstring>
-#if defined(__SSE2__)
+#if CORE_SSE2_LOOPS
 #include <emmintrin.h>
 #endif
 
@@ -242,16 +244,15 @@ std::uint64_t limb_of(const std::int32_t* p, std::int32_t count, std::uint32_t* 
     return v;
 }
 
-// limbs[j * step + offset] := the limb of x's digits 8j + 1 to 8j + 8 for
-// each limb j, the least significant first (step -1 lays them out from the
-// top down); false when an element is no digit.
-bool to_limbs(std::uint64_t* limbs, std::int32_t offset, std::int32_t step, const std::int32_t* x) {
+#if CORE_SSE2_LOOPS
+// to_limbs's whole limbs, eight digits a limb: narrowed to 16 bits (with
+// saturation, which keeps an element outside 0 to 9 outside), then summed
+// with their weights. Returns the number of limbs done; *bad when an element
+// of them is no digit.
+CORE_SSE2_TARGET std::int32_t whole_limbs_sse2(std::uint64_t* limbs, std::int32_t offset, std::int32_t step,
+                                               const std::int32_t* x, bool* bad) {
     std::int32_t n = x[0];
-    std::uint32_t worst = 0;
     std::int32_t j = 0;
-#if defined(__SSE2__)
-    // Eight digits a limb: narrowed to 16 bits (with saturation, which keeps
-    // an element outside 0 to 9 outside), then summed with their weights.
     const __m128i weights = _mm_setr_epi16(1, 10, 100, 1000, 1, 10, 100, 1000);
     __m128i high = _mm_setzero_si128();
     __m128i low = _mm_setzero_si128();
@@ -266,21 +267,15 @@ bool to_limbs(std::uint64_t* limbs, std::int32_t offset, std::int32_t step, cons
                           10000u * static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(fours, 2)));
         limbs[j * step + offset] = v;
     }
-    __m128i bad = _mm_or_si128(_mm_cmpgt_epi16(high, _mm_set1_epi16(9)), _mm_cmplt_epi16(low, _mm_setzero_si128()));
-    if (_mm_movemask_epi8(bad) != 0) return false;
-#endif
-    for (; j * limb_digits < n; ++j) {
-        std::int32_t count = n - j * limb_digits < limb_digits ? n - j * limb_digits : limb_digits;
-        limbs[j * step + offset] = limb_of(x + 1 + static_cast<std::ptrdiff_t>(j) * limb_digits, count, &worst);
-    }
-    return worst <= 9;
+    __m128i out = _mm_or_si128(_mm_cmpgt_epi16(high, _mm_set1_epi16(9)), _mm_cmplt_epi16(low, _mm_setzero_si128()));
+    *bad = _mm_movemask_epi8(out) != 0;
+    return j;
 }
 
-// The sum of a[i] * b[i] for i < n, every value below 2^32.
-std::uint64_t dot(const std::uint64_t* a, const std::uint64_t* b, std::int32_t n) {
-    std::uint64_t sum = 0;
+// The sum of a[i] * b[i] for i < n, every value below 2^32: four products
+// at a time in two 64-bit lanes each.
+CORE_SSE2_TARGET std::uint64_t dot_sse2(const std::uint64_t* a, const std::uint64_t* b, std::int32_t n) {
     std::int32_t i = 0;
-#if defined(__SSE2__)
     __m128i s0 = _mm_setzero_si128();
     __m128i s1 = _mm_setzero_si128();
     for (; n - i >= 4; i += 4) {
@@ -291,14 +286,45 @@ std::uint64_t dot(const std::uint64_t* a, const std::uint64_t* b, std::int32_t n
     }
     std::uint64_t lanes[2];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi64(s0, s1));
-    sum = lanes[0] + lanes[1];
-#endif
+    std::uint64_t sum = lanes[0] + lanes[1];
     for (; i < n; ++i) sum += a[i] * b[i];
+    return sum;
+}
+#endif
+
+// limbs[j * step + offset] := the limb of x's digits 8j + 1 to 8j + 8 for
+// each limb j, the least significant first (step -1 lays them out from the
+// top down); false when an element is no digit.
+bool to_limbs(std::uint64_t* limbs, std::int32_t offset, std::int32_t step, const std::int32_t* x) {
+    std::int32_t n = x[0];
+    std::uint32_t worst = 0;
+    std::int32_t j = 0;
+#if CORE_SSE2_LOOPS
+    if (cpu::sse2()) {
+        bool bad = false;
+        j = whole_limbs_sse2(limbs, offset, step, x, &bad);
+        if (bad) return false;
+    }
+#endif
+    for (; j * limb_digits < n; ++j) {
+        std::int32_t count = n - j * limb_digits < limb_digits ? n - j * limb_digits : limb_digits;
+        limbs[j * step + offset] = limb_of(x + 1 + static_cast<std::ptrdiff_t>(j) * limb_digits, count, &worst);
+    }
+    return worst <= 9;
+}
+
+// The sum of a[i] * b[i] for i < n, every value below 2^32: each product
+// of two 32-bit halves, which a 32-bit machine multiplies in one step.
+std::uint64_t dot(const std::uint64_t* a, const std::uint64_t* b, std::int32_t n) {
+    std::uint64_t sum = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+        sum += std::uint64_t{static_cast<std::uint32_t>(a[i])} * static_cast<std::uint32_t>(b[i]);
     return sum;
 }
 
 // cols[c] := the sum of a[i] * b[c - i] over the i where both limbs exist,
 // for c < na + nb - 1; b_down holds b's limbs from the top down.
+template <std::uint64_t (*dot)(const std::uint64_t*, const std::uint64_t*, std::int32_t)>
 void column_sums(std::uint64_t* cols, const std::uint64_t* a, std::int32_t na, const std::uint64_t* b_down,
                  std::int32_t nb) {
     for (std::int32_t c = 0; c + 1 < na + nb; ++c) {
@@ -347,7 +373,12 @@ bool mul_long(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, co
     std::uint64_t limbs_b_down[max_limbs] = {};
     if (!to_limbs(limbs_a, 0, 1, a) || !to_limbs(limbs_b_down, lb - 1, -1, b)) return false;
     std::uint64_t cols[2 * max_limbs] = {};
-    column_sums(cols, limbs_a, la, limbs_b_down, lb);
+#if CORE_SSE2_LOOPS
+    if (cpu::sse2()) column_sums<dot_sse2>(cols, limbs_a, la, limbs_b_down, lb);
+    else column_sums<dot>(cols, limbs_a, la, limbs_b_down, lb);
+#else
+    column_sums<dot>(cols, limbs_a, la, limbs_b_down, lb);
+#endif
     cols[la + lb - 1] = 0;
     carry_limbs(cols, la + lb);
     // The rows give na + nb - 1 elements, and one more when the product
