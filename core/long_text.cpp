@@ -1,6 +1,10 @@
 #include "long_text.h"
 
-#if defined(__SSE2__)
+#include "cpu.h"
+
+#include <bit>
+#include <cstring>
+#if CORE_SSE2_LOOPS
 #include <emmintrin.h>
 #endif
 
@@ -44,14 +48,13 @@ void read_digits(std::int32_t* x, std::int32_t cap, text_file& f, digit_stop sto
 
 namespace {
 
-// out[0..m) := the characters of x[top], x[top - 1], ... for the longest run
-// of elements 0 to 9 from x[top] down, m at most max and top; returns m.
-std::int32_t format_digits(unsigned char* out, const std::int32_t* x, std::int32_t top, std::int32_t max) {
-    std::int32_t limit = max < top ? max : top;
+#if CORE_SSE2_LOOPS
+// format_digits sixteen elements a block: turned round, narrowed with
+// saturation (which keeps an element outside 0 to 9 outside), tested,
+// stored. Returns how many were done, a multiple of 16.
+CORE_SSE2_TARGET std::int32_t format_blocks_sse2(unsigned char* out, const std::int32_t* x, std::int32_t top,
+                                                 std::int32_t limit) {
     std::int32_t m = 0;
-#if defined(__SSE2__)
-    // Sixteen elements a block: turned round, narrowed with saturation
-    // (which keeps an element outside 0 to 9 outside), tested, stored.
     const __m128i nine = _mm_set1_epi16(9);
     const __m128i none = _mm_setzero_si128();
     const __m128i zero_char = _mm_set1_epi8('0');
@@ -69,6 +72,48 @@ std::int32_t format_digits(unsigned char* out, const std::int32_t* x, std::int32
         __m128i text = _mm_add_epi8(_mm_packus_epi16(first, second), zero_char);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + m), text);
     }
+    return m;
+}
+#endif
+
+// Machine words of characters, for the loop where there is no SSE2.
+using word = std::uintptr_t;
+constexpr std::int32_t word_size = sizeof(word);
+constexpr word low_bytes = ~word{0} / 255;  // 0x0101...
+
+// format_digits a machine word of characters at a time: the elements are
+// taken while all of them are 0 to 15, as bytes of one word, which is then
+// tested for 0 to 9 in one step and stored. Returns how many were done.
+std::int32_t format_words(unsigned char* out, const std::int32_t* x, std::int32_t top, std::int32_t limit) {
+    std::int32_t m = 0;
+    for (; limit - m >= word_size; m += word_size) {
+        const std::int32_t* p = x + top - m;
+        std::uint32_t any = 0;
+        for (std::int32_t k = 0; k < word_size; ++k) any |= static_cast<std::uint32_t>(p[-k]);
+        if (any > 15) break;
+        word w = 0;
+        for (std::int32_t k = 0; k < word_size; ++k) {
+            std::int32_t shift = std::endian::native == std::endian::big ? 8 * (word_size - 1 - k) : 8 * k;
+            w |= static_cast<word>(static_cast<std::uint32_t>(p[-k])) << shift;
+        }
+        // Bytes of 10 to 15 carry into bit 4 when 6 is added.
+        if (((w + low_bytes * 6) & (low_bytes * 0x10)) != 0) break;
+        w += low_bytes * '0';
+        std::memcpy(out + m, &w, sizeof w);
+    }
+    return m;
+}
+
+// out[0..m) := the characters of x[top], x[top - 1], ... for the longest run
+// of elements 0 to 9 from x[top] down, m at most max and top; returns m.
+std::int32_t format_digits(unsigned char* out, const std::int32_t* x, std::int32_t top, std::int32_t max) {
+    std::int32_t limit = max < top ? max : top;
+    std::int32_t m = 0;
+#if CORE_SSE2_LOOPS
+    if (cpu::sse2()) m = format_blocks_sse2(out, x, top, limit);
+    else m = format_words(out, x, top, limit);
+#else
+    m = format_words(out, x, top, limit);
 #endif
     for (; m < limit; ++m) {
         std::uint32_t e = static_cast<std::uint32_t>(x[top - m]);

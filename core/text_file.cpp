@@ -1,9 +1,11 @@
 #include "text_file.h"
 
+#include "cpu.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstring>
-#if defined(__SSE2__)
+#if CORE_SSE2_LOOPS
 #include <emmintrin.h>
 #endif
 
@@ -334,35 +336,38 @@ void commit_output(text_file& f, std::int32_t n) {
 
 namespace {
 
+// The index of the first marked byte of the word w (a mask with one), by
+// the order of the bytes in memory.
+template <typename word>
+std::int32_t first_marked_byte(word w) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return std::countr_zero(w) / 8;
+    } else if constexpr (std::endian::native == std::endian::big) {
+        return std::countl_zero(w) / 8;
+    } else {
+        unsigned char bytes[sizeof(word)];
+        std::memcpy(bytes, &w, sizeof bytes);
+        std::int32_t i = 0;
+        while (bytes[i] == 0) ++i;
+        return i;
+    }
+}
+
+#if CORE_SSE2_LOOPS
 using byte_block = unsigned char __attribute__((vector_size(16)));
 constexpr std::int32_t block_size = 16;
 
 // The index of the first marked (non-zero) byte of the 16 in words, which
 // hold a mask with one.
 std::int32_t first_marked(const std::uint64_t words[2]) {
-    std::int32_t base = 0;
-    std::uint64_t w = words[0];
-    if (w == 0) {
-        base = 8;
-        w = words[1];
-    }
-    if constexpr (std::endian::native == std::endian::little) {
-        return base + std::countr_zero(w) / 8;
-    } else if constexpr (std::endian::native == std::endian::big) {
-        return base + std::countl_zero(w) / 8;
-    } else {
-        unsigned char bytes[8];
-        std::memcpy(bytes, &w, sizeof bytes);
-        std::int32_t i = 0;
-        while (bytes[i] == 0) ++i;
-        return base + i;
-    }
+    return words[0] != 0 ? first_marked_byte(words[0]) : 8 + first_marked_byte(words[1]);
 }
 
-}  // namespace
-
+// next_byte_that_matters sixteen bytes a block, in SSE2 registers; returns
+// where the blocks end when no byte of them matters.
 template <bool digits>
-std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop) {
+CORE_SSE2_TARGET std::int32_t scan_blocks_sse2(const unsigned char* b, std::int32_t from, std::int32_t to,
+                                               unsigned char stop, bool* found) {
     // Vectors are never passed to functions: without vector registers (a
     // 32-bit x86 without SSE) that would change the calling convention.
     const byte_block a = byte_block{} + stop;
@@ -370,6 +375,7 @@ std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, s
     const byte_block zero = byte_block{} + static_cast<unsigned char>('0');
     const byte_block nine = byte_block{} + static_cast<unsigned char>(9);
     std::int32_t i = from;
+    *found = false;
     // Four blocks at a time while nothing in them matters, then block by
     // block: a mask of the bytes that matter, tested as two words.
     for (; to - i >= 4 * block_size; i += 4 * block_size) {
@@ -391,9 +397,98 @@ std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, s
         if constexpr (digits) mask |= reinterpret_cast<byte_block>(v - zero <= nine);
         std::uint64_t words[2];
         std::memcpy(words, &mask, sizeof words);
-        if ((words[0] | words[1]) != 0) return i + first_marked(words);
+        if ((words[0] | words[1]) != 0) {
+            *found = true;
+            return i + first_marked(words);
+        }
     }
-    return next_byte_that_matters_plain<digits>(b, i, to, stop);
+    return i;
+}
+#endif
+
+// Machine words of bytes, for the scans where there is no SSE2: 32 bits on
+// a 32-bit machine, 64 on a 64-bit one.
+using word = std::uintptr_t;
+constexpr std::int32_t word_size = sizeof(word);
+constexpr word low_bytes = ~word{0} / 255;  // 0x0101...
+constexpr word high_bits = low_bytes * 0x80;
+constexpr word low_bits = low_bytes * 0x7F;
+
+// Every byte of w that is 0 marked with its high bit, exactly (no carry
+// crosses from one byte into the next).
+constexpr word zero_bytes(word w) { return ~(((w & low_bits) + low_bits) | w) & high_bits; }
+
+// The bytes of w that matter (26, stop, or a decimal digit when digits is
+// set) marked with their high bits, exactly.
+template <bool digits>
+word bytes_that_matter(word w, word stops) {
+    word marks = zero_bytes(w ^ stops) | zero_bytes(w ^ (low_bytes * ctrl_z));
+    if constexpr (digits) {
+        // x is a digit when x < 0x80 and 0x30 <= x < 0x3A.
+        word low = w & low_bits;
+        marks |= (low + low_bytes * (0x80 - '0')) & ~(low + low_bytes * (0x80 - '9' - 1)) & ~w & high_bits;
+    }
+    return marks;
+}
+
+// Some byte of w is below 0x3A, as every byte that matters is (a digit, 26,
+// CR, LF), when the result is not 0. Marks may stand above a true one, never
+// where there is none.
+constexpr word below_colon(word w) { return (w - low_bytes * 0x3A) & ~w; }
+
+// The first byte that matters in the word at b + i, exactly; false when
+// there is none.
+template <bool digits>
+bool find_in_word(const unsigned char* b, std::int32_t* i, word stops) {
+    word w;
+    std::memcpy(&w, b + *i, sizeof w);
+    word marks = bytes_that_matter<digits>(w, stops);
+    if (marks == 0) return false;
+    *i += first_marked_byte(marks);
+    return true;
+}
+
+// next_byte_that_matters a machine word at a time: four words in a step,
+// passed over at a few operations a word when no byte of them is below 0x3A
+// (a line of letters), each tested exactly otherwise; then the last whole
+// words. Returns where the words end when no byte of them matters.
+template <bool digits>
+std::int32_t scan_words(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop,
+                        bool* found) {
+    const word stops = low_bytes * stop;
+    // A stop byte above 0x39 (none the layer uses) turns the quick test off.
+    const word quick_mask = stop < 0x3A ? high_bits : 0;
+    std::int32_t i = from;
+    *found = true;
+    for (; to - i >= 4 * word_size; i += 4 * word_size) {
+        word w[4];
+        std::memcpy(w, b + i, sizeof w);
+        if (((below_colon(w[0]) | below_colon(w[1]) | below_colon(w[2]) | below_colon(w[3])) & quick_mask) == 0 &&
+            quick_mask != 0)
+            continue;
+        for (std::int32_t k = 0; k < 4; ++k, i += word_size)
+            if (find_in_word<digits>(b, &i, stops)) return i;
+        i -= 4 * word_size;
+    }
+    for (; to - i >= word_size; i += word_size)
+        if (find_in_word<digits>(b, &i, stops)) return i;
+    *found = false;
+    return i;
+}
+
+}  // namespace
+
+template <bool digits>
+std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop) {
+    bool found = false;
+    std::int32_t i = 0;
+#if CORE_SSE2_LOOPS
+    if (cpu::sse2()) i = scan_blocks_sse2<digits>(b, from, to, stop, &found);
+    else i = scan_words<digits>(b, from, to, stop, &found);
+#else
+    i = scan_words<digits>(b, from, to, stop, &found);
+#endif
+    return found ? i : next_byte_that_matters_plain<digits>(b, i, to, stop);
 }
 
 template <bool digits>
@@ -414,10 +509,13 @@ template std::int32_t next_byte_that_matters_plain<true>(const unsigned char*, s
 template std::int32_t next_byte_that_matters_plain<false>(const unsigned char*, std::int32_t, std::int32_t,
                                                           unsigned char);
 
-std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_t max) {
+namespace {
+
+#if CORE_SSE2_LOOPS
+// digit_values sixteen bytes a block while they are all digits, widened to
+// elements; returns how many were taken.
+CORE_SSE2_TARGET std::int32_t digit_blocks_sse2(std::int32_t* out, const unsigned char* b, std::int32_t max) {
     std::int32_t m = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes a block: all digits, then widened to elements.
     const __m128i zero_char = _mm_set1_epi8('0');
     const __m128i nine = _mm_set1_epi8(9);
     const __m128i none = _mm_setzero_si128();
@@ -432,8 +530,40 @@ std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_
         _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, none));
         _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, none));
     }
+    return m;
+}
 #endif
-    // The rest, and everything where there is no SSE2, a byte at a time.
+
+// digit_values a machine word at a time while its bytes are all digits;
+// returns how many were taken.
+std::int32_t digit_words(std::int32_t* out, const unsigned char* b, std::int32_t max) {
+    std::int32_t m = 0;
+    for (; max - m >= word_size; m += word_size) {
+        word w;
+        std::memcpy(&w, b + m, sizeof w);
+        // Digits become their values 0 to 9: no high nibble, and no carry
+        // into it when 6 is added.
+        word v = w ^ (low_bytes * '0');
+        if (((v | (v + low_bytes * 6)) & (low_bytes * 0xF0)) != 0) break;
+        for (std::int32_t k = 0; k < word_size; ++k) {
+            std::int32_t shift = std::endian::native == std::endian::big ? 8 * (word_size - 1 - k) : 8 * k;
+            out[m + k] = static_cast<std::int32_t>((v >> shift) & 0xFF);
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
+std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_t max) {
+    std::int32_t m = 0;
+#if CORE_SSE2_LOOPS
+    if (cpu::sse2()) m = digit_blocks_sse2(out, b, max);
+    else m = digit_words(out, b, max);
+#else
+    m = digit_words(out, b, max);
+#endif
+    // The rest a byte at a time.
     for (; m < max; ++m) {
         std::uint32_t d = b[m] - 48u;
         if (d > 9) break;

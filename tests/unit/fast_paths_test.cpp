@@ -1,7 +1,9 @@
 // The core's fast loops against the plain element loops they replace. The
 // plain loops are kept here, as they were written first, as the reference:
 // on random inputs the fast paths must give the same elements, the same
-// counts, the same bytes and the same failures.
+// counts, the same bytes and the same failures. Each test runs on both forms
+// of the core's loops: those with SSE2 (where the build and the CPU have
+// them) and those a machine word at a time.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu.h"
 #include "fixtures.h"
 #include "long_num.h"
 #include "long_text.h"
@@ -112,6 +115,42 @@ std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, s
 }  // namespace reference
 
 // ---------------------------------------------------------------------------
+// The two forms of the loops.
+
+class each_form : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        bool plain = std::string(GetParam()) == "plain";
+        cpu::use_plain_loops(plain);
+        if (!plain && !cpu::sse2()) GTEST_SKIP() << "no SSE2 loops on this build or CPU";
+    }
+    void TearDown() override { cpu::use_plain_loops(false); }
+};
+
+class fast_mul_long : public each_form {};
+class fast_mul_small : public each_form {};
+class fast_read_digits : public each_form {};
+class fast_read_digits_death : public each_form {};
+class fast_skip_line : public each_form {};
+class fast_write_long : public each_form {};
+class fast_scan : public each_form {};
+
+INSTANTIATE_TEST_SUITE_P(loops, fast_mul_long, ::testing::Values("sse2", "plain"),
+                         [](const auto& form) { return std::string(form.param); });
+INSTANTIATE_TEST_SUITE_P(loops, fast_mul_small, ::testing::Values("sse2", "plain"),
+                         [](const auto& form) { return std::string(form.param); });
+INSTANTIATE_TEST_SUITE_P(loops, fast_read_digits, ::testing::Values("sse2", "plain"),
+                         [](const auto& form) { return std::string(form.param); });
+INSTANTIATE_TEST_SUITE_P(loops, fast_read_digits_death, ::testing::Values("sse2", "plain"),
+                         [](const auto& form) { return std::string(form.param); });
+INSTANTIATE_TEST_SUITE_P(loops, fast_skip_line, ::testing::Values("sse2", "plain"),
+                         [](const auto& form) { return std::string(form.param); });
+INSTANTIATE_TEST_SUITE_P(loops, fast_write_long, ::testing::Values("sse2", "plain"),
+                         [](const auto& form) { return std::string(form.param); });
+INSTANTIATE_TEST_SUITE_P(loops, fast_scan, ::testing::Values("sse2", "plain"),
+                         [](const auto& form) { return std::string(form.param); });
+
+// ---------------------------------------------------------------------------
 // Random inputs.
 
 using elements = std::vector<std::int32_t>;  // element 0 the count
@@ -193,7 +232,7 @@ read_outcome read_by_reference(const std::string& text, const elements& start, s
     return {fits, in_use(x.data()), fits ? unit::rest_of(in.f) : ""};
 }
 
-TEST(fast_read_digits, takes_the_same_digits_and_leaves_the_same_rest) {
+TEST_P(fast_read_digits, takes_the_same_digits_and_leaves_the_same_rest) {
     std::mt19937 rng(11);
     for (int round = 0; round < 400; ++round) {
         std::string text = random_text(rng, round % 4 == 0 ? 13000 : 600, round % 3 == 0 ? 2 : 0);
@@ -216,7 +255,7 @@ TEST(fast_read_digits, takes_the_same_digits_and_leaves_the_same_rest) {
 
 // A digit beyond the room ends the run with 201 exactly when the plain loop
 // finds no room for it; a run that just fits does not fail.
-TEST(fast_read_digits_death, fails_with_201_exactly_where_a_digit_has_no_room) {
+TEST_P(fast_read_digits_death, fails_with_201_exactly_where_a_digit_has_no_room) {
     std::mt19937 rng(12);
     for (int round = 0; round < 24; ++round) {
         std::string text = random_text(rng, round % 2 == 0 ? 9000 : 900, 0);
@@ -242,7 +281,7 @@ TEST(fast_read_digits_death, fails_with_201_exactly_where_a_digit_has_no_room) {
     }
 }
 
-TEST(fast_skip_line, stops_after_the_same_lf) {
+TEST_P(fast_skip_line, stops_after_the_same_lf) {
     std::mt19937 rng(13);
     for (int round = 0; round < 300; ++round) {
         std::string text = random_text(rng, round % 5 == 0 ? 12000 : 400, round % 4 == 0 ? 1 : 0);
@@ -258,14 +297,18 @@ TEST(fast_skip_line, stops_after_the_same_lf) {
     }
 }
 
-TEST(next_byte_that_matters, finds_the_byte_the_plain_loop_finds_in_both_forms) {
+TEST_P(fast_scan, finds_the_byte_the_plain_loop_finds_in_both_forms) {
     std::mt19937 rng(14);
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<int> sparse(0, 199);
     for (int round = 0; round < 2000; ++round) {
         std::vector<unsigned char> b(static_cast<std::size_t>(std::uniform_int_distribution<int>(0, 300)(rng)));
-        // Mostly bytes that do not matter, so that whole blocks pass.
-        for (unsigned char& c : b) c = sparse(rng) == 0 ? static_cast<unsigned char>(byte(rng)) : 'q';
+        // Mostly bytes that do not matter, so that whole blocks pass: letters,
+        // or blanks, bytes next to the digits and above 127, which a word
+        // scan must test exactly.
+        static const unsigned char fillers[] = {'q', ' ', '/', ':', 0xB0, 0xB9, 0xFF, 0x1B};
+        const unsigned char filler = fillers[round % 8 < 4 ? 0 : round % 8];
+        for (unsigned char& c : b) c = sparse(rng) == 0 ? static_cast<unsigned char>(byte(rng)) : filler;
         std::int32_t size = static_cast<std::int32_t>(b.size());
         std::int32_t from = std::uniform_int_distribution<std::int32_t>(0, size)(rng);
         std::int32_t to = std::uniform_int_distribution<std::int32_t>(from, size)(rng);
@@ -285,7 +328,7 @@ TEST(next_byte_that_matters, finds_the_byte_the_plain_loop_finds_in_both_forms) 
 // ---------------------------------------------------------------------------
 // Multiplying by an integer.
 
-TEST(fast_mul_small, gives_the_same_elements_and_counts) {
+TEST_P(fast_mul_small, gives_the_same_elements_and_counts) {
     std::mt19937 rng(21);
     const std::int32_t cap = 1002;
     for (int round = 0; round < 3000; ++round) {
@@ -314,7 +357,7 @@ TEST(fast_mul_small, gives_the_same_elements_and_counts) {
     }
 }
 
-TEST(fast_mul_small, may_write_over_its_source_like_the_plain_loop) {
+TEST_P(fast_mul_small, may_write_over_its_source_like_the_plain_loop) {
     std::mt19937 rng(22);
     for (int round = 0; round < 200; ++round) {
         elements x = random_number(rng, random_count(rng, 900), round % 2 == 0);
@@ -331,7 +374,7 @@ TEST(fast_mul_small, may_write_over_its_source_like_the_plain_loop) {
 // The repeated multiplication of bigpow and permcount: every step gives the
 // same elements, and the step whose product has no room (where the tools end
 // with 201) is the same.
-TEST(fast_mul_small, repeated_steps_run_out_of_room_at_the_same_step) {
+TEST_P(fast_mul_small, repeated_steps_run_out_of_room_at_the_same_step) {
     struct row {
         std::int64_t base;  // 0: the factor is the step number, as in the table of factorials
         std::int32_t cap;
@@ -369,7 +412,7 @@ TEST(fast_mul_small, repeated_steps_run_out_of_room_at_the_same_step) {
 // ---------------------------------------------------------------------------
 // Multiplying two long numbers.
 
-TEST(fast_mul_long, gives_the_elements_and_the_count_of_the_rows) {
+TEST_P(fast_mul_long, gives_the_elements_and_the_count_of_the_rows) {
     std::mt19937 rng(31);
     const std::int32_t cap = 2000;
     for (int round = 0; round < 300; ++round) {
@@ -399,7 +442,7 @@ TEST(fast_mul_long, gives_the_elements_and_the_count_of_the_rows) {
     }
 }
 
-TEST(fast_mul_long, refuses_a_product_without_room_and_elements_that_are_no_digits) {
+TEST_P(fast_mul_long, refuses_a_product_without_room_and_elements_that_are_no_digits) {
     elements a = {3, 9, 9, 9};
     elements b = {2, 9, 9};
     elements dst(6, 7);
@@ -434,7 +477,7 @@ std::string written(const elements& x, const std::string& prefix, bool fast) {
     return dir.read("out");
 }
 
-TEST(fast_write_long, writes_the_same_bytes_across_buffer_ends) {
+TEST_P(fast_write_long, writes_the_same_bytes_across_buffer_ends) {
     std::mt19937 rng(41);
     std::uniform_int_distribution<std::size_t> prefix_length(0, text_buffer_size - 1);
     std::uniform_int_distribution<std::int32_t> any(-2147483647 - 1, 2147483647);
