@@ -116,13 +116,21 @@ bool mul_small(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* src,
 
 namespace {
 
+// A limb of eight digits, below 2^32, in a word the machine multiplies
+// well: on a 64-bit machine 64 bits (the product of the low halves), on a
+// 32-bit one 32 bits, whose products of 64 bits it makes in one step.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using limb = std::uint64_t;
+#else
+using limb = std::uint32_t;
+#endif
 constexpr std::int32_t limb_digits = 8;
 constexpr std::uint32_t limb_base = 100000000;
 constexpr std::int32_t max_limbs = (mul_long_max + limb_digits - 1) / limb_digits;
 
 // The limb of the eight elements p[0..7], p[0] the least significant; worst
 // := the largest element seen so far, taken as unsigned.
-std::uint64_t limb_of(const std::int32_t* p, std::int32_t count, std::uint32_t* worst) {
+limb limb_of(const std::int32_t* p, std::int32_t count, std::uint32_t* worst) {
     std::uint32_t v = 0;
     for (std::int32_t i = count - 1; i >= 0; --i) {
         std::uint32_t e = static_cast<std::uint32_t>(p[i]);
@@ -137,7 +145,7 @@ std::uint64_t limb_of(const std::int32_t* p, std::int32_t count, std::uint32_t* 
 // saturation, which keeps an element outside 0 to 9 outside), then summed
 // with their weights. Returns the number of limbs done; *bad when an element
 // of them is no digit.
-CORE_SSE2_TARGET std::int32_t whole_limbs_sse2(std::uint64_t* limbs, std::int32_t offset, std::int32_t step,
+CORE_SSE2_TARGET std::int32_t whole_limbs_sse2(limb* limbs, std::int32_t offset, std::int32_t step,
                                                const std::int32_t* x, bool* bad) {
     std::int32_t n = x[0];
     std::int32_t j = 0;
@@ -161,21 +169,29 @@ CORE_SSE2_TARGET std::int32_t whole_limbs_sse2(std::uint64_t* limbs, std::int32_
 }
 
 // The sum of a[i] * b[i] for i < n, every value below 2^32: four products
-// at a time in two 64-bit lanes each.
-CORE_SSE2_TARGET std::uint64_t dot_sse2(const std::uint64_t* a, const std::uint64_t* b, std::int32_t n) {
+// a step, in two 64-bit lanes each.
+CORE_SSE2_TARGET std::uint64_t dot_sse2(const limb* a, const limb* b, std::int32_t n) {
     std::int32_t i = 0;
     __m128i s0 = _mm_setzero_si128();
     __m128i s1 = _mm_setzero_si128();
     for (; n - i >= 4; i += 4) {
         const __m128i* pa = reinterpret_cast<const __m128i*>(a + i);
         const __m128i* pb = reinterpret_cast<const __m128i*>(b + i);
-        s0 = _mm_add_epi64(s0, _mm_mul_epu32(_mm_loadu_si128(pa), _mm_loadu_si128(pb)));
-        s1 = _mm_add_epi64(s1, _mm_mul_epu32(_mm_loadu_si128(pa + 1), _mm_loadu_si128(pb + 1)));
+        if constexpr (sizeof(limb) == 8) {
+            s0 = _mm_add_epi64(s0, _mm_mul_epu32(_mm_loadu_si128(pa), _mm_loadu_si128(pb)));
+            s1 = _mm_add_epi64(s1, _mm_mul_epu32(_mm_loadu_si128(pa + 1), _mm_loadu_si128(pb + 1)));
+        } else {
+            // Four 32-bit limbs a load: the even ones, then the odd ones.
+            __m128i va = _mm_loadu_si128(pa);
+            __m128i vb = _mm_loadu_si128(pb);
+            s0 = _mm_add_epi64(s0, _mm_mul_epu32(va, vb));
+            s1 = _mm_add_epi64(s1, _mm_mul_epu32(_mm_srli_epi64(va, 32), _mm_srli_epi64(vb, 32)));
+        }
     }
     std::uint64_t lanes[2];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi64(s0, s1));
     std::uint64_t sum = lanes[0] + lanes[1];
-    for (; i < n; ++i) sum += a[i] * b[i];
+    for (; i < n; ++i) sum += std::uint64_t{static_cast<std::uint32_t>(a[i])} * static_cast<std::uint32_t>(b[i]);
     return sum;
 }
 #endif
@@ -183,7 +199,7 @@ CORE_SSE2_TARGET std::uint64_t dot_sse2(const std::uint64_t* a, const std::uint6
 // limbs[j * step + offset] := the limb of x's digits 8j + 1 to 8j + 8 for
 // each limb j, the least significant first (step -1 lays them out from the
 // top down); false when an element is no digit.
-bool to_limbs(std::uint64_t* limbs, std::int32_t offset, std::int32_t step, const std::int32_t* x) {
+bool to_limbs(limb* limbs, std::int32_t offset, std::int32_t step, const std::int32_t* x) {
     std::int32_t n = x[0];
     std::uint32_t worst = 0;
     std::int32_t j = 0;
@@ -201,27 +217,76 @@ bool to_limbs(std::uint64_t* limbs, std::int32_t offset, std::int32_t step, cons
     return worst <= 9;
 }
 
-// The sum of a[i] * b[i] for i < n, every value below 2^32: each product
-// of two 32-bit halves, which a 32-bit machine multiplies in one step.
-std::uint64_t dot(const std::uint64_t* a, const std::uint64_t* b, std::int32_t n) {
-    std::uint64_t sum = 0;
-    for (std::int32_t i = 0; i < n; ++i)
-        sum += std::uint64_t{static_cast<std::uint32_t>(a[i])} * static_cast<std::uint32_t>(b[i]);
-    return sum;
+// cols[i + j] += a[i] * b[j] for every i < na and j < nb, row by row; each
+// product of two values below 2^32, which a 32-bit machine makes in one
+// step, eight a step.
+void add_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb) {
+    for (std::int32_t i = 0; i < na; ++i) {
+        std::uint32_t ai = static_cast<std::uint32_t>(a[i]);
+        std::uint64_t* c = cols + i;
+        std::int32_t j = 0;
+        for (; nb - j >= 8; j += 8) {
+            c[j] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j]);
+            c[j + 1] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j + 1]);
+            c[j + 2] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j + 2]);
+            c[j + 3] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j + 3]);
+            c[j + 4] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j + 4]);
+            c[j + 5] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j + 5]);
+            c[j + 6] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j + 6]);
+            c[j + 7] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j + 7]);
+        }
+        for (; j < nb; ++j) c[j] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j]);
+    }
 }
 
+// cols[0..na + nb - 1) := the column sums of a * b, from zeroed columns:
+// add_rows, with one level of the three-product split where both factors
+// are long. With a = a0 + a1 B^h and b = b0 + b1 B^h (B the limb base), the
+// columns of a0 b0, of a1 b1, and of (a0 + a1)(b0 + b1) less those two are
+// added in at their places: every column gets the value add_rows gives it
+// (sums of at most 2^7 products below 4 * 10^16 stay below 2^64), with three
+// quarters of the products.
+void product_columns(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb) {
+    std::int32_t h = ((na > nb ? na : nb) + 1) / 2;
+    if (na <= h || nb <= h || h < 16) {
+        add_rows(cols, a, na, b, nb);
+        return;
+    }
+    std::int32_t na1 = na - h;
+    std::int32_t nb1 = nb - h;
+    // a0 + a1 and b0 + b1, each limb below 2^32.
+    limb sum_a[max_limbs / 2] = {};
+    limb sum_b[max_limbs / 2] = {};
+    for (std::int32_t i = 0; i < h; ++i) {
+        sum_a[i] = a[i] + (i < na1 ? a[h + i] : 0);
+        sum_b[i] = b[i] + (i < nb1 ? b[h + i] : 0);
+    }
+    std::uint64_t low[max_limbs] = {};
+    std::uint64_t high[max_limbs] = {};
+    std::uint64_t middle[max_limbs] = {};
+    add_rows(low, a, h, b, h);
+    add_rows(high, a + h, na1, b + h, nb1);
+    add_rows(middle, sum_a, h, sum_b, h);
+    for (std::int32_t c = 0; c + 1 < 2 * h; ++c) {
+        cols[c] += low[c];
+        cols[c + h] += middle[c] - low[c] - high[c];
+    }
+    for (std::int32_t c = 0; c + 1 < na1 + nb1; ++c) cols[c + 2 * h] += high[c];
+}
+
+#if CORE_SSE2_LOOPS
 // cols[c] := the sum of a[i] * b[c - i] over the i where both limbs exist,
 // for c < na + nb - 1; b_down holds b's limbs from the top down.
-template <std::uint64_t (*dot)(const std::uint64_t*, const std::uint64_t*, std::int32_t)>
-void column_sums(std::uint64_t* cols, const std::uint64_t* a, std::int32_t na, const std::uint64_t* b_down,
+CORE_SSE2_TARGET void column_sums_sse2(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b_down,
                  std::int32_t nb) {
     for (std::int32_t c = 0; c + 1 < na + nb; ++c) {
         std::int32_t first = c - nb + 1 > 0 ? c - nb + 1 : 0;
         std::int32_t last = c < na - 1 ? c : na - 1;
         // b[c - i] stands at b_down[nb - 1 - c + i].
-        cols[c] = dot(a + first, b_down + (nb - 1 - c + first), last - first + 1);
+        cols[c] = dot_sse2(a + first, b_down + (nb - 1 - c + first), last - first + 1);
     }
 }
+#endif
 
 // cols[0..n) := the limbs of the number they stand for, each below limb_base.
 void carry_limbs(std::uint64_t* cols, std::int32_t n) {
@@ -256,16 +321,21 @@ bool mul_long(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, co
     std::int32_t la = (na + limb_digits - 1) / limb_digits;
     std::int32_t lb = (nb + limb_digits - 1) / limb_digits;
     // Zeroed, like the columns, so that no path can read a limb that was
-    // never set.
-    std::uint64_t limbs_a[max_limbs] = {};
-    std::uint64_t limbs_b_down[max_limbs] = {};
-    if (!to_limbs(limbs_a, 0, 1, a) || !to_limbs(limbs_b_down, lb - 1, -1, b)) return false;
+    // never set. The SSE2 columns take b's limbs from the top down.
+    limb limbs_a[max_limbs] = {};
+    limb limbs_b[max_limbs] = {};
     std::uint64_t cols[2 * max_limbs] = {};
 #if CORE_SSE2_LOOPS
-    if (cpu::sse2()) column_sums<dot_sse2>(cols, limbs_a, la, limbs_b_down, lb);
-    else column_sums<dot>(cols, limbs_a, la, limbs_b_down, lb);
+    if (cpu::sse2()) {
+        if (!to_limbs(limbs_a, 0, 1, a) || !to_limbs(limbs_b, lb - 1, -1, b)) return false;
+        column_sums_sse2(cols, limbs_a, la, limbs_b, lb);
+    } else {
+        if (!to_limbs(limbs_a, 0, 1, a) || !to_limbs(limbs_b, 0, 1, b)) return false;
+        product_columns(cols, limbs_a, la, limbs_b, lb);
+    }
 #else
-    column_sums<dot>(cols, limbs_a, la, limbs_b_down, lb);
+    if (!to_limbs(limbs_a, 0, 1, a) || !to_limbs(limbs_b, 0, 1, b)) return false;
+    product_columns(cols, limbs_a, la, limbs_b, lb);
 #endif
     cols[la + lb - 1] = 0;
     carry_limbs(cols, la + lb);
