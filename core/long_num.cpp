@@ -45,7 +45,7 @@ constexpr digit_pair_table digit_pairs = make_digit_pairs();
 
 // dst[0..3] := the four decimal digits of v < 10000, the least significant first.
 void put_four_digits(std::int32_t* dst, std::uint32_t v) {
-    std::uint32_t high = v / 100;
+    std::uint32_t high = (v * 5243) >> 19;  // v / 100 for v below 43699
     std::memcpy(dst, &digit_pairs.of[v - high * 100], sizeof(digit_pair));
     std::memcpy(dst + 2, &digit_pairs.of[high], sizeof(digit_pair));
 }
@@ -59,19 +59,51 @@ template <typename word>
 std::int32_t mul_groups(std::int32_t* dst, const std::int32_t* src, std::int32_t i, std::int32_t last, word k,
                         word* carry) {
     word c = *carry;
-    for (; i + 3 <= last; i += 4) {
-        std::uint32_t d0 = static_cast<std::uint32_t>(src[i]);
-        std::uint32_t d1 = static_cast<std::uint32_t>(src[i + 1]);
-        std::uint32_t d2 = static_cast<std::uint32_t>(src[i + 2]);
-        std::uint32_t d3 = static_cast<std::uint32_t>(src[i + 3]);
+    const std::int32_t* p = src + i;
+    const std::int32_t* end = src + last - 3;
+    std::int32_t* q = dst + i;
+    for (; p <= end; p += 4, q += 4) {
+        std::uint32_t d0 = static_cast<std::uint32_t>(p[0]);
+        std::uint32_t d1 = static_cast<std::uint32_t>(p[1]);
+        std::uint32_t d2 = static_cast<std::uint32_t>(p[2]);
+        std::uint32_t d3 = static_cast<std::uint32_t>(p[3]);
         if ((d0 | d1 | d2 | d3) > 15) break;
-        word t = (d0 + d1 * 10 + d2 * 100 + d3 * 1000) * k + c;
+        word t = (((d3 * 10 + d2) * 10 + d1) * 10 + d0) * k + c;
         c = t / 10000;
-        put_four_digits(dst + i, static_cast<std::uint32_t>(t - c * 10000));
+        put_four_digits(q, static_cast<std::uint32_t>(t - c * 10000));
     }
     *carry = c;
-    return i;
+    return static_cast<std::int32_t>(p - src);
 }
+
+#if CORE_SSE2_LOOPS && !defined(__x86_64__)
+// mul_groups in 32-bit words, each pair of digits moved in one SSE2
+// register (a 32-bit machine needs two of its own registers for one).
+CORE_SSE2_TARGET std::int32_t mul_groups_sse2(std::int32_t* dst, const std::int32_t* src, std::int32_t i,
+                                              std::int32_t last, std::uint32_t k, std::uint32_t* carry) {
+    std::uint32_t c = *carry;
+    const std::int32_t* p = src + i;
+    const std::int32_t* end = src + last - 3;
+    std::int32_t* q = dst + i;
+    for (; p <= end; p += 4, q += 4) {
+        std::uint32_t d0 = static_cast<std::uint32_t>(p[0]);
+        std::uint32_t d1 = static_cast<std::uint32_t>(p[1]);
+        std::uint32_t d2 = static_cast<std::uint32_t>(p[2]);
+        std::uint32_t d3 = static_cast<std::uint32_t>(p[3]);
+        if ((d0 | d1 | d2 | d3) > 15) break;
+        std::uint32_t t = (((d3 * 10 + d2) * 10 + d1) * 10 + d0) * k + c;
+        c = t / 10000;
+        std::uint32_t v = t - c * 10000;
+        std::uint32_t high = (v * 5243) >> 19;  // v / 100
+        __m128i low_pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&digit_pairs.of[v - high * 100]));
+        __m128i high_pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&digit_pairs.of[high]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q), low_pair);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 2), high_pair);
+    }
+    *carry = c;
+    return static_cast<std::int32_t>(p - src);
+}
+#endif
 
 }  // namespace
 
@@ -87,7 +119,12 @@ bool mul_small(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* src,
     // 2^17 is the largest power of two for which 16667 * k fits 32 bits.
     if (k >= 0 && k < (1 << 17)) {
         std::uint32_t c = 0;
+#if CORE_SSE2_LOOPS && !defined(__x86_64__)
+        if (cpu::sse2()) i = mul_groups_sse2(dst, src, 1, n, static_cast<std::uint32_t>(k), &c);
+        else i = mul_groups<std::uint32_t>(dst, src, 1, n, static_cast<std::uint32_t>(k), &c);
+#else
         i = mul_groups<std::uint32_t>(dst, src, 1, n, static_cast<std::uint32_t>(k), &c);
+#endif
         carry = c;
     } else if (k >= 0 && k <= element_max + 1) {
         std::uint64_t c = 0;
