@@ -17,14 +17,13 @@ std::int8_t sse2_state = -1;
 
 std::int8_t find_sse2() {
 #if CORE_SSE2_LOOPS && defined(__SSE2__)
-    bool has = true;
+    sse2_state = plain_asked ? 0 : 1;
 #elif CORE_SSE2_LOOPS
     __builtin_cpu_init();
-    bool has = __builtin_cpu_supports("sse2");
+    sse2_state = __builtin_cpu_supports("sse2") && !plain_asked ? 1 : 0;
 #else
-    bool has = false;
+    sse2_state = 0;
 #endif
-    sse2_state = has && !plain_asked ? 1 : 0;
     return sse2_state;
 }
 

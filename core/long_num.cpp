@@ -263,16 +263,16 @@ void add_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b
         std::uint64_t* c = cols + i;
         std::int32_t j = 0;
         for (; nb - j >= 8; j += 8) {
-            c[j] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j]);
-            c[j + 1] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j + 1]);
-            c[j + 2] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j + 2]);
-            c[j + 3] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j + 3]);
-            c[j + 4] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j + 4]);
-            c[j + 5] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j + 5]);
-            c[j + 6] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j + 6]);
-            c[j + 7] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j + 7]);
+            c[j] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j]);
+            c[j + 1] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j + 1]);
+            c[j + 2] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j + 2]);
+            c[j + 3] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j + 3]);
+            c[j + 4] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j + 4]);
+            c[j + 5] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j + 5]);
+            c[j + 6] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j + 6]);
+            c[j + 7] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j + 7]);
         }
-        for (; j < nb; ++j) c[j] += std::uint64_t{ai} * static_cast<std::uint32_t>(b[j]);
+        for (; j < nb; ++j) c[j] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j]);
     }
 }
 
