@@ -298,17 +298,16 @@ void product_columns(std::uint64_t* cols, const limb* a, std::int32_t na, const 
         sum_a[i] = a[i] + (i < na1 ? a[h + i] : 0);
         sum_b[i] = b[i] + (i < nb1 ? b[h + i] : 0);
     }
-    std::uint64_t low[max_limbs] = {};
-    std::uint64_t high[max_limbs] = {};
-    std::uint64_t middle[max_limbs] = {};
-    add_rows(low, a, h, b, h);
-    add_rows(high, a + h, na1, b + h, nb1);
+    // a0 b0 fills the columns below 2h - 1 and a1 b1 those from 2h on; the
+    // middle term goes in once both are taken out of its columns.
+    std::uint64_t middle[max_limbs];
+    std::memset(middle, 0, sizeof(std::uint64_t) * static_cast<std::size_t>(2 * h));
+    add_rows(cols, a, h, b, h);
+    add_rows(cols + static_cast<std::ptrdiff_t>(2) * h, a + h, na1, b + h, nb1);
     add_rows(middle, sum_a, h, sum_b, h);
-    for (std::int32_t c = 0; c + 1 < 2 * h; ++c) {
-        cols[c] += low[c];
-        cols[c + h] += middle[c] - low[c] - high[c];
-    }
-    for (std::int32_t c = 0; c + 1 < na1 + nb1; ++c) cols[c + 2 * h] += high[c];
+    for (std::int32_t c = 0; c + 1 < 2 * h; ++c) middle[c] -= cols[c];
+    for (std::int32_t c = 0; c + 1 < na1 + nb1; ++c) middle[c] -= cols[c + 2 * h];
+    for (std::int32_t c = 0; c + 1 < 2 * h; ++c) cols[c + h] += middle[c];
 }
 
 #if CORE_SSE2_LOOPS
@@ -357,11 +356,17 @@ bool mul_long(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, co
     if (na > mul_long_max || nb > mul_long_max) return false;
     std::int32_t la = (na + limb_digits - 1) / limb_digits;
     std::int32_t lb = (nb + limb_digits - 1) / limb_digits;
-    // Zeroed, like the columns, so that no path can read a limb that was
-    // never set. The SSE2 columns take b's limbs from the top down.
-    limb limbs_a[max_limbs] = {};
-    limb limbs_b[max_limbs] = {};
-    std::uint64_t cols[2 * max_limbs] = {};
+    // Zeroed as far as the limbs and the columns go (the split's columns
+    // reach below 3 halves of the longer factor), so that no path can read
+    // one never set. The SSE2 columns take b's limbs from the top down.
+    limb limbs_a[max_limbs];
+    limb limbs_b[max_limbs];
+    std::uint64_t cols[2 * max_limbs];
+    std::int32_t split_cols = 3 * (((la > lb ? la : lb) + 1) / 2);
+    std::int32_t used_cols = la + lb > split_cols ? la + lb : split_cols;
+    std::memset(limbs_a, 0, sizeof(limb) * static_cast<std::size_t>(la));
+    std::memset(limbs_b, 0, sizeof(limb) * static_cast<std::size_t>(lb));
+    std::memset(cols, 0, sizeof(std::uint64_t) * static_cast<std::size_t>(used_cols));
 #if CORE_SSE2_LOOPS
     if (cpu::sse2()) {
         if (!to_limbs(limbs_a, 0, 1, a) || !to_limbs(limbs_b, lb - 1, -1, b)) return false;

@@ -436,6 +436,10 @@ TEST_P(fast_mul_long, gives_the_elements_and_the_count_of_the_rows) {
         SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(na) + " x " + std::to_string(nb));
         elements plain;
         ASSERT_TRUE(reference::product_by_rows(plain, a.data(), b.data(), cap));
+        // Another product first, so that the stack holds its limbs and
+        // columns: a column read before it is set gives a wrong digit.
+        elements before(cap + 1, 0);
+        ASSERT_TRUE(long_ops::mul_long(before.data(), cap, b.data(), a.data()));
         elements fast(cap + 1, 0);
         ASSERT_TRUE(long_ops::mul_long(fast.data(), cap, a.data(), b.data()));
         ASSERT_EQ(fast, plain);
