@@ -248,6 +248,16 @@ void expect_same_run(const run_end& got, const run_end& want) {
     EXPECT_EQ(got.output, want.output);
 }
 
+// The descriptors a run opened and left open, from its record.
+std::set<int> left_open(const std::vector<call>& calls) {
+    std::set<int> open;
+    for (const call& c : calls) {
+        if ((c.name == "open_read" || c.name == "open_write") && c.result >= 0) open.insert(static_cast<int>(c.result));
+        if (c.name == "close") open.erase(c.fd);  // a close that fails gives the descriptor up as well
+    }
+    return open;
+}
+
 long sum_of(const std::vector<call>& calls, long before, const std::function<bool(const call&)>& which) {
     long total = 0;
     for (const call& c : calls)
@@ -267,7 +277,7 @@ void walk(const tool_run& t, int& runs) {
     expect_same_run(clean, reference);
     std::vector<call> calls = parse_record(file_bytes(record).value_or(""));
     EXPECT_GE(calls.size(), 10u);
-    if (::testing::Test::HasFailure()) return;
+    if (clean.status != 0 || calls.size() < 10) return;
 
     // Who is who in the record: the input is the first file opened, the
     // output the one created.
@@ -282,17 +292,40 @@ void walk(const tool_run& t, int& runs) {
     }
     auto on_output = [&](const call& c) { return created_at != 0 && c.number > created_at && c.fd == output_fd; };
     auto on_input = [&](const call& c) { return c.fd == input_fd && !on_output(c); };
+    // The tool's files that are open at a call: from the check of the new
+    // handle's kind (which follows its open) to its close. A failure leaves
+    // these open (the failure path closes none of the tool's files), and no
+    // other.
+    auto open_at = [&](long number) {
+        std::set<int> open;
+        long checked = 0;
+        int fd = -1;
+        for (const call& c : calls) {
+            if (c.number >= number) break;
+            if (c.name == "open_read" || c.name == "open_write") fd = static_cast<int>(c.result);
+            if (c.name == "fstat" && c.fd == fd) {
+                open.insert(fd);
+                checked = c.number;
+            }
+            if (c.name == "close" && checked != 0) open.erase(c.fd);
+        }
+        return open;
+    };
     std::set<std::uint32_t> places = report_places(t.tool);
 
     for (const call& c : calls) {
         for (fault k : kinds_for(c)) {
             SCOPED_TRACE(std::string(t.tool) + ": call " + std::to_string(c.number) + " " + c.name + " on " +
                          std::to_string(c.fd) + " fails: " + kind_name(k));
+            std::string faulty_record = record_dir.path + "/faulty";
             run_end got = run(fault_tool(t), t, t.input,
-                              {{"TOOL_FAULT_AT", std::to_string(c.number)}, {"TOOL_FAULT_KIND", kind_name(k)}});
+                              {{"TOOL_FAULT_AT", std::to_string(c.number)},
+                               {"TOOL_FAULT_KIND", kind_name(k)},
+                               {"TOOL_FAULT_LOG", faulty_record}});
             ++runs;
             ASSERT_TRUE(got.exited) << "ended by signal " << got.status;
             EXPECT_EQ(got.input, t.input);
+            std::set<int> still_open = left_open(parse_record(file_bytes(faulty_record).value_or("")));
 
             // What was written out before the call.
             std::string output_then = older_output;
@@ -310,6 +343,7 @@ void walk(const tool_run& t, int& runs) {
                 // (A descriptor the system cannot tell about is still there
                 // at the start; an input that ends early only ends the waits.)
                 expect_same_run(got, clean);
+                EXPECT_TRUE(still_open.empty());
                 continue;
             }
             if (k == fault::broken_pipe && c.name == "read") {
@@ -330,6 +364,9 @@ void walk(const tool_run& t, int& runs) {
             if (c.fd == 1 && (c.name == "fstat" || c.name == "fcntl_getfl")) n = 105;
             EXPECT_EQ(got.status, n & 0xFF);
             EXPECT_EQ(got.output, output_then);
+            std::set<int> expected_open = open_at(c.number);
+            if (c.name == "close") expected_open.erase(c.fd);  // a failed close gives the descriptor up too
+            EXPECT_EQ(still_open, expected_open);
 
             // The console text the tool had produced by then is written out
             // before the report, unless the failure is in writing it out.
@@ -367,8 +404,7 @@ void walk_missing_input(const tool_run& t, int& runs) {
     EXPECT_EQ(clean.output, older_output);
     std::vector<call> calls = parse_record(file_bytes(record).value_or(""));
     const std::string& channel = t.windowed ? clean.err : clean.out;
-    EXPECT_EQ(channel.size(), t.windowed ? 31u : 32u);
-    if (::testing::Test::HasFailure()) return;
+    ASSERT_EQ(channel.size(), t.windowed ? 31u : 32u);
     std::string place = channel.substr(21, 8);
 
     long reported = 0;  // report bytes written before the call
@@ -440,17 +476,19 @@ TEST(fault_walk, bigprod) {
 }
 
 TEST(fault_walk, permcount) {
-    // The count stands across the first block edge; the table is two
-    // blocks and a piece long.
-    walk_both({"permcount", "long2.dat", "long2.sol", false, std::string(4095, ' ') + "100\r\nnot read\r\n", "", {}});
+    // The count, $64 (100), stands across the first block edge right after
+    // its prefix, which alone is no integer; the table is two blocks and a
+    // piece long.
+    walk_both({"permcount", "long2.dat", "long2.sol", false, std::string(4095, ' ') + "$64\r\nnot read\r\n", "", {}});
 }
 
 TEST(fault_walk, bigscale) {
     std::string number;
     for (char d : digits(1000, 7)) number += std::string(1, d) + "   ";
-    // The negative multiplier stands across the first block edge.
+    // The negative multiplier stands across the first block edge right
+    // after its sign, which alone is no integer.
     walk_both({"bigscale", "long.dat", "long.sol", false,
-               number + "\r\n" + std::string(92, ' ') + "-98765 rest\r\nnot read\r\n", "", {}});
+               number + "\r\n" + std::string(93, ' ') + "-98765 rest\r\nnot read\r\n", "", {}});
 }
 
 TEST(fault_walk, bigsum) {
@@ -461,7 +499,8 @@ TEST(fault_walk, bigsum) {
 }
 
 TEST(fault_walk, bigpow) {
-    // The exponent stands across the first block edge; 150 powers of 9 are
+    // The exponent, 0x96 (150), stands across the first block edge right
+    // after its prefix, which alone is no integer; 150 powers of 9 are
     // a trace of almost three blocks; ten lines of 1500 bytes on the
     // standard input end the waits at step 11, after five reads.
     std::string waits;
@@ -471,7 +510,7 @@ TEST(fault_walk, bigpow) {
         for (long k = 1; k <= step && k <= 150; ++k) text += power_text(9, static_cast<unsigned long>(k));
         return text;
     };
-    walk_both({"bigpow", "long1.dat", "long1.sol", false, std::string(4093, ' ') + "9 150\r\nnot read\r\n", waits,
+    walk_both({"bigpow", "long1.dat", "long1.sol", false, std::string(4092, ' ') + "9 0x96\r\nnot read\r\n", waits,
                trace});
 }
 
