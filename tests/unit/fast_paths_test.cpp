@@ -399,6 +399,26 @@ TEST(fast_mul_long, gives_the_elements_and_the_count_of_the_rows) {
     }
 }
 
+TEST(fast_mul_long, takes_factors_of_exactly_the_longest_length_and_refuses_one_more) {
+    std::mt19937 rng(37);
+    const std::int32_t longest = long_ops::mul_long_max;
+    const std::int32_t cap = 2 * longest + 2;
+    elements a = random_number(rng, longest, false);
+    elements b = random_number(rng, longest, false);
+    a[static_cast<std::size_t>(longest)] = 9;  // a product of both counts' digits
+    b[static_cast<std::size_t>(longest)] = 9;
+    elements plain;
+    ASSERT_TRUE(reference::product_by_rows(plain, a.data(), b.data(), cap));
+    elements fast(cap + 1, 0);
+    ASSERT_TRUE(long_ops::mul_long(fast.data(), cap, a.data(), b.data()));
+    EXPECT_EQ(fast, plain);
+    EXPECT_EQ(fast[0], 2 * longest);
+
+    elements longer = random_number(rng, longest + 1, false);
+    EXPECT_FALSE(long_ops::mul_long(fast.data(), cap, longer.data(), b.data()));
+    EXPECT_FALSE(long_ops::mul_long(fast.data(), cap, a.data(), longer.data()));
+}
+
 TEST(fast_mul_long, refuses_a_product_without_room_and_elements_that_are_no_digits) {
     elements a = {3, 9, 9, 9};
     elements b = {2, 9, 9};
