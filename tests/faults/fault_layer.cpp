@@ -175,7 +175,9 @@ int fcntl(int fd, int cmd, ...) {
 
 }  // namespace fault
 
-// The real layer, its system calls going through the injector above.
+// The real layer, its system calls going through the injector above. A
+// system call the layer comes to make must be renamed here as well, or the
+// walks will not reach it.
 #define open fault::open
 #define read fault::read
 #define write fault::write

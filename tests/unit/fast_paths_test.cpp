@@ -433,6 +433,16 @@ TEST(fast_mul_long, refuses_a_product_without_room_and_elements_that_are_no_digi
     EXPECT_FALSE(long_ops::mul_long(dst.data(), 5, a.data(), not_digits.data()));
     elements negative = {1, -1};
     EXPECT_FALSE(long_ops::mul_long(dst.data(), 5, negative.data(), a.data()));
+    // The same inside a whole limb of eight digits, which is read eight
+    // elements at a time.
+    elements wide(13, 0);
+    for (std::int32_t bad : {10, -1, 65536}) {
+        SCOPED_TRACE(bad);
+        elements limb = {9, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        limb[4] = bad;
+        EXPECT_FALSE(long_ops::mul_long(wide.data(), 12, limb.data(), a.data()));
+        EXPECT_FALSE(long_ops::mul_long(wide.data(), 12, a.data(), limb.data()));
+    }
 }
 
 // ---------------------------------------------------------------------------
