@@ -247,6 +247,9 @@ bool to_limbs(limb* limbs, std::int32_t offset, std::int32_t step, const std::in
         if (bad) return false;
     }
 #endif
+    // Whole limbs with their count fixed (the loop unrolled), then the rest.
+    for (; (j + 1) * limb_digits <= n; ++j)
+        limbs[j * step + offset] = limb_of(x + 1 + static_cast<std::ptrdiff_t>(j) * limb_digits, limb_digits, &worst);
     for (; j * limb_digits < n; ++j) {
         std::int32_t count = n - j * limb_digits < limb_digits ? n - j * limb_digits : limb_digits;
         limbs[j * step + offset] = limb_of(x + 1 + static_cast<std::ptrdiff_t>(j) * limb_digits, count, &worst);
