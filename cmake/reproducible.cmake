@@ -36,6 +36,14 @@ if(DECIMAL_TOOLS_SOURCE_DATE_EPOCH STREQUAL "")
             if(NOT git_status EQUAL 0)
                 set(DECIMAL_TOOLS_SOURCE_DATE_EPOCH "")
             endif()
+            # A new commit or checkout configures the build again, so that
+            # the date follows the commit.
+            execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --absolute-git-dir
+                            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                            OUTPUT_VARIABLE git_dir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+            if(EXISTS "${git_dir}/logs/HEAD")
+                set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${git_dir}/logs/HEAD")
+            endif()
         endif()
     endif()
 endif()
