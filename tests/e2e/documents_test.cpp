@@ -14,10 +14,17 @@
 // that text in the words the reader sees after the check, up to the end of
 // the paragraph. A quoted report with no check is itself a failure, so a
 // place code that moves with its line cannot go stale unnoticed.
+//
+// With DECIMAL_TOOLS_UPDATE_QUOTES=1 in the environment, a quoted report
+// whose place code moved is rewritten in the document (the check and the
+// quote) to what the tool gives now, instead of failing; quoted results are
+// never rewritten.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -228,7 +235,25 @@ std::optional<std::string> run_check(const check& c) {
     return as_written(*file);
 }
 
+// Rewrites every old with new in the file.
+void replace_in_file(const fs::path& p, const std::string& old_text, const std::string& new_text) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    in.close();
+    std::string text = s.str();
+    for (std::size_t at = text.find(old_text); at != std::string::npos; at = text.find(old_text, at + new_text.size()))
+        text.replace(at, old_text.size(), new_text);
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+bool same_report_but_place(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && a.compare(0, a.size() - 8, b, 0, b.size() - 8) == 0;
+}
+
 TEST(documents, every_quoted_result_is_what_the_tool_gives) {
+    const char* update = std::getenv("DECIMAL_TOOLS_UPDATE_QUOTES");
+    bool updating = update != nullptr && std::string(update) == "1";
     int checked = 0;
     for (const document& doc : documents()) {
         for (const check& c : checks_of(doc)) {
@@ -243,6 +268,11 @@ TEST(documents, every_quoted_result_is_what_the_tool_gives) {
             std::optional<std::string> given = run_check(c);
             if (!given) {
                 ADD_FAILURE() << where << ": " << c.tool << " gives no " << c.what;
+                continue;
+            }
+            if (updating && c.what == "report" && *given != expected && same_report_but_place(*given, expected)) {
+                replace_in_file(doc.path, expected, *given);
+                std::printf("%s: \"%s\" is now \"%s\"\n", where.c_str(), expected.c_str(), given->c_str());
                 continue;
             }
             EXPECT_EQ(*given, expected) << where << ": " << c.tool << " gives \"" << *given << "\" as its "
