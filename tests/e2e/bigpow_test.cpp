@@ -12,7 +12,7 @@
 #include <chrono>
 
 #include "harness.h"
-#include "oracle.h"
+#include "exact.h"
 
 namespace e2e {
 namespace {
@@ -21,10 +21,8 @@ constexpr const tool_facts& bigpow = tool_named("bigpow");
 
 // The file and the trace for base and exponent, as bigpow writes them.
 std::string power_of(long long base, int exponent) {
-    big p = big(base).pow(static_cast<unsigned long>(exponent < 0 ? 0 : exponent));
-    std::string text = p.negative() ? "-" : "";
-    text.append(p.digits());
-    return text;
+    return support::signed_padded(
+        support::power(mpz_class(static_cast<long>(base)), static_cast<unsigned long>(exponent < 0 ? 0 : exponent)));
 }
 
 std::string trace_of(long long base, int exponent) {

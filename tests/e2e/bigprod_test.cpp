@@ -5,7 +5,7 @@
 #include <random>
 
 #include "harness.h"
-#include "oracle.h"
+#include "exact.h"
 
 namespace e2e {
 namespace {
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The product as bigprod writes it: padded to a + b - 1 digits.
 std::string expected_product(const std::string& a, const std::string& b) {
     if (b.empty()) return "";
-    return (big(a) * big(b)).digits(a.size() + b.size() - 1);
+    return support::padded(support::value_of(a) * support::value_of(b), a.size() + b.size() - 1);
 }
 
 TEST(bigprod, exact_for_every_pair_of_lengths_up_to_1000) {
@@ -73,7 +73,7 @@ TEST(bigprod, exact_for_every_pair_of_lengths_up_to_1000) {
         {"1", std::string(1000, '0')},
         {std::string(999, '0') + "1", std::string(1000, '9')},
     };
-    for (int i = 0; i < 16; ++i) pairs.push_back({random_digits(rng, length(rng)), random_digits(rng, length(rng))});
+    for (int i = 0; i < 16; ++i) pairs.push_back({support::random_digits(rng, length(rng)), support::random_digits(rng, length(rng))});
     for (const pair& p : pairs) {
         SCOPED_TRACE(::testing::Message() << p.a.size() << " by " << p.b.size() << " digits");
         scratch_dir dir;

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "harness.h"
-#include "oracle.h"
+#include "exact.h"
 
 namespace e2e {
 namespace {
@@ -20,9 +20,7 @@ const std::string old_output = "old result";
 
 // The product as bigscale writes it: signed, padded to the number's length.
 std::string expected_product(const std::string& number, long long k) {
-    big product = big(number) * big(k);
-    std::string text = product.digits(number.size());
-    return product.negative() ? "-" + text : text;
+    return support::signed_padded(support::value_of(number) * mpz_class(static_cast<long>(k)), number.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +80,7 @@ TEST(bigscale, exact_for_any_multiplier_and_length) {
     std::uniform_int_distribution<std::size_t> length(1, 1000);
     const long long edges[] = {0, 1, 9, 10, 214748364, 214748365, 2147483647, -1, -2147483648LL};
     for (int round = 0; round < 40; ++round) {
-        std::string number = round < 9 ? std::string(1000, '9') : random_digits(rng, length(rng));
+        std::string number = round < 9 ? std::string(1000, '9') : support::random_digits(rng, length(rng));
         long long k = round < 9 ? edges[round] : any32(rng);
         SCOPED_TRACE(::testing::Message() << number.size() << " digits times " << k);
         scratch_dir dir;

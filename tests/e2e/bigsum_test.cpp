@@ -6,7 +6,7 @@
 #include <random>
 
 #include "harness.h"
-#include "oracle.h"
+#include "exact.h"
 
 namespace e2e {
 namespace {
@@ -67,8 +67,8 @@ TEST(bigsum, exact_for_random_addends_up_to_100_digits) {
     std::mt19937 rng(5);
     std::uniform_int_distribution<std::size_t> length(0, 100);
     for (int round = 0; round < 20; ++round) {
-        std::string a = random_digits(rng, length(rng));
-        std::string b = random_digits(rng, length(rng));
+        std::string a = support::random_digits(rng, length(rng));
+        std::string b = support::random_digits(rng, length(rng));
         SCOPED_TRACE(a + " + " + b);
         scratch_dir dir;
         dir.write(bigsum.input, a + "\r\n" + b + "\r\n");
@@ -76,8 +76,8 @@ TEST(bigsum, exact_for_random_addends_up_to_100_digits) {
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out + r.err, "");
-        big sum = big(a) + big(b);
-        EXPECT_EQ(dir.read(bigsum.output), sum.digits(std::max(a.size(), b.size())) + "\r\n");
+        mpz_class sum = support::value_of(a) + support::value_of(b);
+        EXPECT_EQ(dir.read(bigsum.output), support::padded(sum, std::max(a.size(), b.size())) + "\r\n");
     }
 }
 

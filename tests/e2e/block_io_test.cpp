@@ -8,7 +8,7 @@
 
 #include "e2e_config.h"
 #include "harness.h"
-#include "oracle.h"
+#include "exact.h"
 
 namespace e2e {
 namespace {
@@ -85,7 +85,7 @@ TEST(block_io, a_character_device_gets_each_element_as_it_comes) {
     dir.write(bigpow.input, "2 40\r\n");
     std::vector<io_call> calls = data_file_calls(bigpow.name, dir, "null");
     std::size_t digits = 0;
-    for (unsigned long k = 1; k <= 40; ++k) digits += big(2).pow(k).digits().size();
+    for (unsigned long k = 1; k <= 40; ++k) digits += support::padded(support::power(2, k)).size();
     std::size_t writes = 0;
     for (const io_call& c : calls) {
         if (!c.is_write) continue;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
-#include "oracle.h"
+#include "exact.h"
 
 namespace e2e {
 namespace {
@@ -14,7 +14,7 @@ constexpr const tool_facts& permcount = tool_named("permcount");
 std::string table_to(int n) {
     std::string text;
     for (int i = 1; i <= n; ++i)
-        text += std::to_string(i) + "--------" + big::factorial(static_cast<unsigned long>(i)).digits() + "\r\n";
+        text += std::to_string(i) + "--------" + support::padded(support::factorial(static_cast<unsigned long>(i))) + "\r\n";
     return text;
 }
 
@@ -90,8 +90,8 @@ TEST(permcount, a_table_too_long_for_the_room_stops_after_a_complete_line) {
         EXPECT_EQ(table, table_to(lines));
         // 1000 elements hold at least 1000 digits, and at most 1000 plus
         // the nine more that a top element of 32 bits can hold.
-        EXPECT_LE(big::factorial(static_cast<unsigned long>(lines)).digits().size(), 1009u);
-        EXPECT_GT(big::factorial(static_cast<unsigned long>(lines) + 1).digits().size(), 1000u);
+        EXPECT_LE(support::digit_count(support::factorial(static_cast<unsigned long>(lines))), 1009u);
+        EXPECT_GT(support::digit_count(support::factorial(static_cast<unsigned long>(lines) + 1)), 1000u);
     }
 }
 

@@ -2,7 +2,7 @@
 //
 // The tool's main routine is built into this program as tool_main (the
 // build names the tool in FUZZED_TOOL); its files and ways come from the
-// table of tools (tools/table.txt), its model from the rows below. For every input the fuzzer's process
+// table of tools (tools/table.txt), its model from tests/support/tool_results.h. For every input the fuzzer's process
 // forks; the child enters a fresh scratch directory holding the input file
 // and an earlier output file, gets files as its standard handles, and runs
 // tool_main, which ends the process through the platform's exit. Just before
@@ -62,47 +62,10 @@ void __wrap___sanitizer_cov_8bit_counters_init(std::uint8_t* start, std::uint8_t
 
 namespace {
 
-// What this target adds to a tool's row of the table: the model its runs
-// are checked against.
-struct tool_model {
-    const char* name;
-    // True for an input the tool takes minutes over by design.
-    bool (*too_slow)(std::string_view input);
-    // What is wrong with the run's status, trace and output for the input.
-    fuzz::fault (*result_fault)(std::string_view input, int status, const std::string& trace,
-                                const std::optional<std::string>& output);
-};
-
-// bigpow with a base of -1, 0 or 1 runs one quick step per unit of the
-// exponent, and an exponent in the billions takes minutes; such inputs are
-// not run when the exponent passes this bound.
-constexpr std::int32_t longest_trivial_power = 100000;
-
-bool bigpow_too_slow(std::string_view input) {
-    fuzz::model_reader model(input);
-    std::optional<std::int32_t> base = model.read_int();
-    std::optional<std::int32_t> exponent = model.read_int();
-    return base && exponent && *base >= -1 && *base <= 1 && *exponent > longest_trivial_power;
-}
-
-bool never_too_slow(std::string_view) { return false; }
-
-constexpr tool_model models[] = {
-    {"bigprod", never_too_slow, fuzz::bigprod_fault},     {"permcount", never_too_slow, fuzz::permcount_fault},
-    {"bigscale", never_too_slow, fuzz::bigscale_fault},   {"bigsum", never_too_slow, fuzz::bigsum_fault},
-    {"bigpow", bigpow_too_slow, fuzz::bigpow_fault},
-};
-
-constexpr const tool_model* model_of(std::string_view name) {
-    for (const tool_model& m : models)
-        if (name == m.name) return &m;
-    return nullptr;
-}
-
 static_assert(tool_table::find(FUZZED_TOOL) != nullptr, "the fuzzed tool has no row in tools/table.txt");
-static_assert(model_of(FUZZED_TOOL) != nullptr, "the fuzzed tool has no row in tool_fuzz.cpp's models");
+static_assert(support::model_of(FUZZED_TOOL) != nullptr, "the fuzzed tool has no model in tests/support/tool_results.h");
 constexpr const tool_table::tool_facts& the_tool = *tool_table::find(FUZZED_TOOL);
-constexpr const tool_model& the_model = *model_of(FUZZED_TOOL);
+constexpr const support::tool_model& the_model = *support::model_of(FUZZED_TOOL);
 
 constexpr std::string_view stdin_marker = "<<stdin>>";
 constexpr std::string_view earlier_output = "an earlier output, to be kept\r\n";
@@ -355,6 +318,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (*shared.sanitizer_death != 0) violated("a sanitizer ended the run", run);
     check_run(tool, run, input, input_after, output_after, names_after);
-    if (fuzz::fault wrong = the_model.result_fault(input, run.status, run.out, output_after)) violated(wrong, run);
+    if (support::fault wrong = the_model.result_fault(input, run.status, run.out, output_after)) violated(wrong, run);
     return 0;
 }

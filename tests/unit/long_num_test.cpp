@@ -1,10 +1,10 @@
 // The long number and its operations, element by element.
-#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
+#include "exact.h"
 #include "fixtures.h"
 #include "long_num.h"
 #include "long_text.h"
@@ -160,28 +160,22 @@ TEST(mul_small, stays_exact_over_many_steps) {
     std::uniform_int_distribution<std::int64_t> factor(0, 2147483648LL);
     long_num<1000> a = from_digits("1");
     long_num<1000> b{};
-    mpz_t oracle;
-    mpz_init_set_ui(oracle, 1);
+    mpz_class oracle = 1;
     for (int step = 0; step < 100; ++step) {
         std::int64_t k = step % 10 == 0 ? 2147483647 : factor(rng);
         ASSERT_TRUE(mul_small(b, a, k));
         copy_long(a, b);
-        mpz_mul_ui(oracle, oracle, static_cast<unsigned long>(k));
-        if (k == 0) mpz_set_ui(oracle, 0);
-        char* text = mpz_get_str(nullptr, 10, oracle);
-        std::string expected = text;
-        free(text);
+        oracle *= static_cast<unsigned long>(k);
         std::string got = written(a);
-        if (mpz_sgn(oracle) == 0) {
+        if (oracle == 0) {
             EXPECT_EQ(got.find_first_not_of('0'), std::string::npos);
-            mpz_set_ui(oracle, 1);
+            oracle = 1;
             a = from_digits("1");
         } else {
-            ASSERT_EQ(got, expected) << "step " << step;
+            ASSERT_EQ(got, support::padded(oracle)) << "step " << step;
         }
         for (std::int32_t i = 1; i < a.d[0]; ++i) ASSERT_LE(a.d[i], 9);
     }
-    mpz_clear(oracle);
 }
 
 TEST(copy_long, copies_the_count_and_the_elements_in_use_only) {
