@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         tool_case{.name = "too_many_digits", .input = crlf({"2", "3322"}), .output_before = old_output,
                   .output_after = old_output, .status = 201, .console = trace_of(2, 3321)},
         tool_case{.name = "no_standard_input", .input = crlf({"2", "3"}), .output_before = old_output,
-                  .output_after = old_output, .status = 104, .console = "2", .options = run_options{input_kind::closed}}),
+                  .output_after = old_output, .status = 104, .console = "2",
+                  .options = run_options{.input = input_kind::closed}}),
     case_name());
 
 TEST(bigpow, closed_standard_output_fails_at_the_first_power) {

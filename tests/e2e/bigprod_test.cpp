@@ -73,7 +73,8 @@ TEST(bigprod, exact_for_every_pair_of_lengths_up_to_1000) {
         {"1", std::string(1000, '0')},
         {std::string(999, '0') + "1", std::string(1000, '9')},
     };
-    for (int i = 0; i < 16; ++i) pairs.push_back({support::random_digits(rng, length(rng)), support::random_digits(rng, length(rng))});
+    for (int i = 0; i < 16; ++i)
+        pairs.push_back({support::random_digits(rng, length(rng)), support::random_digits(rng, length(rng))});
     for (const pair& p : pairs) {
         SCOPED_TRACE(::testing::Message() << p.a.size() << " by " << p.b.size() << " digits");
         scratch_dir dir;

@@ -14,7 +14,8 @@ constexpr const tool_facts& permcount = tool_named("permcount");
 std::string table_to(int n) {
     std::string text;
     for (int i = 1; i <= n; ++i)
-        text += std::to_string(i) + "--------" + support::padded(support::factorial(static_cast<unsigned long>(i))) + "\r\n";
+        text += std::to_string(i) + "--------" + support::padded(support::factorial(static_cast<unsigned long>(i))) +
+                "\r\n";
     return text;
 }
 

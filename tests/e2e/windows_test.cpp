@@ -141,9 +141,11 @@ TEST_P(message_box, shows_the_report_and_ends_once_ok_is_pressed) {
 
 INSTANTIATE_TEST_SUITE_P(
     bigsum, message_box,
-    ::testing::Values(box_case{"missing_input", std::nullopt, false, 2},
-                      box_case{"line_of_101_digits", crlf({std::string(101, '7').c_str(), "1"}), false, 201},
-                      box_case{"output_is_a_directory", crlf({"1", "2"}), true, 5}),
+    ::testing::Values(box_case{.name = "missing_input", .input = std::nullopt, .output_is_directory = false, .status = 2},
+                      box_case{.name = "line_of_101_digits", .input = crlf({std::string(101, '7').c_str(), "1"}),
+                               .output_is_directory = false, .status = 201},
+                      box_case{.name = "output_is_a_directory", .input = crlf({"1", "2"}), .output_is_directory = true,
+                               .status = 5}),
     case_name());
 
 TEST_F(on_windows, a_successful_bigsum_shows_no_box) {

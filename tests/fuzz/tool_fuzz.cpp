@@ -63,7 +63,8 @@ void __wrap___sanitizer_cov_8bit_counters_init(std::uint8_t* start, std::uint8_t
 namespace {
 
 static_assert(tool_table::find(FUZZED_TOOL) != nullptr, "the fuzzed tool has no row in tools/table.txt");
-static_assert(support::model_of(FUZZED_TOOL) != nullptr, "the fuzzed tool has no model in tests/support/tool_results.h");
+static_assert(support::model_of(FUZZED_TOOL) != nullptr,
+              "the fuzzed tool has no model in tests/support/tool_results.h");
 constexpr const tool_table::tool_facts& the_tool = *tool_table::find(FUZZED_TOOL);
 constexpr const support::tool_model& the_model = *support::model_of(FUZZED_TOOL);
 

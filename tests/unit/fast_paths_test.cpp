@@ -246,12 +246,15 @@ TEST(fast_mul_small, repeated_steps_run_out_of_room_at_the_same_step) {
         std::int32_t cap;
     };
     std::mt19937 rng(23);
-    std::vector<row> rows = {{2, 1000},   {3, 1000},    {7, 1000},          {10, 1000},        {11, 1000},
-                             {99, 1000},  {0, 1000},    {131071, 1000},     {131072, 1000},    {2147483647, 1000},
-                             {2147483648LL, 1000}, {2, 37}, {0, 64}};
+    std::vector<row> rows = {
+        {.base = 2, .cap = 1000},          {.base = 3, .cap = 1000},      {.base = 7, .cap = 1000},
+        {.base = 10, .cap = 1000},         {.base = 11, .cap = 1000},     {.base = 99, .cap = 1000},
+        {.base = 0, .cap = 1000},          {.base = 131071, .cap = 1000}, {.base = 131072, .cap = 1000},
+        {.base = 2147483647, .cap = 1000}, {.base = 2147483648LL, .cap = 1000},
+        {.base = 2, .cap = 37},            {.base = 0, .cap = 64}};
     for (int extra = 0; extra < 12; ++extra)
-        rows.push_back({std::uniform_int_distribution<std::int64_t>(2, 2147483648LL)(rng),
-                        std::uniform_int_distribution<std::int32_t>(1, 1000)(rng)});
+        rows.push_back({.base = std::uniform_int_distribution<std::int64_t>(2, 2147483648LL)(rng),
+                        .cap = std::uniform_int_distribution<std::int32_t>(1, 1000)(rng)});
     for (const row& r : rows) {
         SCOPED_TRACE("base " + std::to_string(r.base) + ", room " + std::to_string(r.cap));
         elements plain(static_cast<std::size_t>(r.cap) + 1, 0);
