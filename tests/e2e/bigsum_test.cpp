@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .input = crlf({std::string(100, '4').c_str(), std::string(100, '5').c_str()}),
                   .output_after = std::string(100, '9') + "\r\n"},
         tool_case{.name = "hundred_digits_with_carry", .input = crlf({hundred_nines.c_str(), hundred_nines.c_str()}),
-                  .output_after = "1" + std::string(99, '9') + "8\r\n"},
+                  .output_after = std::string(1, '1').append(99, '9').append("8\r\n")},
         tool_case{.name = "output_replaced", .input = crlf({"1", "2"}), .output_before = old_output,
                   .output_after = "3\r\n"},
         tool_case{.name = "line_too_long", .input = crlf({std::string(101, '1').c_str(), "2"}),

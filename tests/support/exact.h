@@ -27,7 +27,8 @@ inline std::string padded(const mpz_class& v, std::size_t width = 1) {
 
 // The same with a minus in front of a negative value.
 inline std::string signed_padded(const mpz_class& v, std::size_t width = 1) {
-    return (v < 0 ? "-" : "") + padded(v, width);
+    std::string text = v < 0 ? "-" : "";
+    return text.append(padded(v, width));
 }
 
 // How many decimal digits the value has; 1 for zero.

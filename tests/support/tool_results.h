@@ -47,7 +47,8 @@ inline fault bigscale_fault(std::string_view input, int status, const std::strin
     std::optional<std::int32_t> k = in.read_int();
     if (!k) return status == 106 ? nullptr : "a multiplier off the syntax did not end with 106";
     mpz_class product = value_of(number.digits) * (*k < 0 ? -mpz_class(*k) : mpz_class(*k));
-    std::string want = (*k < 0 && product != 0 ? "-" : "") + padded(product, number.digits.size());
+    std::string want = *k < 0 && product != 0 ? "-" : "";
+    want.append(padded(product, number.digits.size()));
     return output_or_capacity(false, status, output, want);
 }
 
@@ -116,7 +117,9 @@ inline fault bigpow_fault(std::string_view input, int status, const std::string&
     std::string text = "1";
     for (std::int64_t k = 1; k <= *exponent; ++k) {
         power *= magnitude;
-        text = (*base < 0 && k % 2 == 1 && power != 0 ? "-" : "") + power.get_str(10);
+        text.clear();
+        if (*base < 0 && k % 2 == 1 && power != 0) text.push_back('-');
+        text.append(power.get_str(10));
         if (shown.all_seen() && status == 201)
             return digit_count(power) > long_cap ? nullptr : "201 at a power within the capacity";
         if (!shown.next(text)) return "wrong trace";
