@@ -68,7 +68,8 @@ TEST(reading, a_nul_is_an_ordinary_character_also_first_in_a_block) {
         const char* name;
         std::string before;  // read first, character by character
     };
-    const row rows[] = {{"at the start", ""}, {"first in the second block", std::string(text_buffer_size, 'a')}};
+    const row rows[] = {{.name = "at the start", .before = ""},
+                        {.name = "first in the second block", .before = std::string(text_buffer_size, 'a')}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         reader in(r.before + std::string(1, '\0') + "b");
