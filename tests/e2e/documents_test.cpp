@@ -3,7 +3,7 @@
 // show results and failure reports. Each quote is preceded by a check, a
 // comment that says how to get it:
 //
-//   .\" check: bigprod long3.dat "12\r\n0\r\n" long3.sol 00        (roff)
+//   .\" check: bigscale long.dat "12\r\n3\r\n" long.sol 36        (roff)
 //   <!-- check: bigsum long.txt "123\n456\n" rez.txt 123456 -->    (Markdown)
 //
 // that is the tool, its input file and that file's bytes (C escapes; "-"
@@ -262,6 +262,15 @@ TEST(documents, every_quoted_result_is_what_the_tool_gives) {
             if (!fs::exists(tool_path(c.tool))) {
                 ADD_FAILURE() << where << ": no tool " << c.tool;
                 continue;
+            }
+            // The check names the tool's files as the table of tools does.
+            if (const tool_facts* facts = tool_table::find(c.tool)) {
+                EXPECT_EQ(c.input_name, facts->input) << where << ": not " << c.tool << "'s input file";
+                if (c.what != "stdout" && c.what != "report") {
+                    EXPECT_EQ(c.what, facts->output) << where << ": not " << c.tool << "'s output file";
+                }
+            } else {
+                ADD_FAILURE() << where << ": " << c.tool << " has no row in tools/table.txt";
             }
             ++checked;
             std::string expected = c.expected == "(empty)" ? "" : c.expected;
