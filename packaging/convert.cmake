@@ -1,7 +1,8 @@
 # Turns a text file into what is installed: FORMAT gzip compresses it as
 # Debian wants (best compression, no name or time stamp in the header);
-# FORMAT text renders a manual page as plain text with CR LF line ends.
-# Usage: cmake -DFORMAT=gzip|text -DIN=in -DOUT=out [-DGZIP=gzip] [-DGROFF=groff] -P convert.cmake
+# FORMAT text renders a manual page as plain text with CR LF line ends;
+# FORMAT crlf gives a text file CR LF line ends.
+# Usage: cmake -DFORMAT=gzip|text|crlf -DIN=in -DOUT=out [-DGZIP=gzip] [-DGROFF=groff] -P convert.cmake
 if(FORMAT STREQUAL "gzip")
     execute_process(COMMAND ${GZIP} -9 -n -c INPUT_FILE ${IN} OUTPUT_FILE ${OUT}
                     COMMAND_ERROR_IS_FATAL ANY)
@@ -12,6 +13,11 @@ elseif(FORMAT STREQUAL "text")
     string(REGEX REPLACE "\n\n\n+" "\n\n" text "${text}")
     string(REPLACE "\n" "\r\n" text "${text}")
     file(WRITE ${OUT} "${text}")
+elseif(FORMAT STREQUAL "crlf")
+    file(READ ${IN} text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${OUT} "${text}")
 else()
-    message(FATAL_ERROR "FORMAT must be gzip or text, not \"${FORMAT}\"")
+    message(FATAL_ERROR "FORMAT must be gzip, text or crlf, not \"${FORMAT}\"")
 endif()

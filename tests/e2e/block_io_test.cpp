@@ -8,7 +8,7 @@
 
 #include "e2e_config.h"
 #include "harness.h"
-#include "oracle.h"
+#include "exact.h"
 
 namespace e2e {
 namespace {
@@ -48,9 +48,10 @@ TEST(block_io, a_table_is_written_in_whole_buffers) {
     SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::strace);
     if (!strace_usable()) GTEST_SKIP() << "strace cannot trace the tools here";
     scratch_dir dir;
-    dir.write("long2.dat", "200\r\n");
-    std::vector<io_call> calls = data_file_calls("permcount", dir, "long2.sol");
-    std::size_t size = dir.read("long2.sol").value_or("").size();
+    constexpr const tool_facts& permcount = tool_named("permcount");
+    dir.write(permcount.input, "200\r\n");
+    std::vector<io_call> calls = data_file_calls(permcount.name, dir, permcount.output);
+    std::size_t size = dir.read(permcount.output).value_or("").size();
     ASSERT_GT(size, 8u * 4096);  // several buffers
     std::vector<long> writes;
     for (const io_call& c : calls)
@@ -65,8 +66,9 @@ TEST(block_io, an_input_is_read_in_whole_buffers) {
     scratch_dir dir;
     std::string input = std::string(1000, '7') + "\r\n";
     for (int line = 0; line < 100; ++line) input += "9 \t 8 - , . ;\r\n";  // few digits, many characters
-    dir.write("long3.dat", input);
-    std::vector<io_call> calls = data_file_calls("bigprod", dir, "long3.dat");
+    constexpr const tool_facts& bigprod = tool_named("bigprod");
+    dir.write(bigprod.input, input);
+    std::vector<io_call> calls = data_file_calls(bigprod.name, dir, bigprod.input);
     int reads = 0;
     for (const io_call& c : calls) reads += c.is_write ? 0 : 1;
     EXPECT_LE(reads, static_cast<int>(input.size() / 4096) + 2);
@@ -79,10 +81,11 @@ TEST(block_io, an_input_is_read_in_whole_buffers) {
 TEST(block_io, a_character_device_gets_each_element_as_it_comes) {
     if (!strace_usable()) GTEST_SKIP() << "strace cannot trace the tools here";
     scratch_dir dir;
-    dir.write("long1.dat", "2 40\r\n");
-    std::vector<io_call> calls = data_file_calls("bigpow", dir, "null");
+    constexpr const tool_facts& bigpow = tool_named("bigpow");
+    dir.write(bigpow.input, "2 40\r\n");
+    std::vector<io_call> calls = data_file_calls(bigpow.name, dir, "null");
     std::size_t digits = 0;
-    for (unsigned long k = 1; k <= 40; ++k) digits += big(2).pow(k).digits().size();
+    for (unsigned long k = 1; k <= 40; ++k) digits += support::padded(support::power(2, k)).size();
     std::size_t writes = 0;
     for (const io_call& c : calls) {
         if (!c.is_write) continue;
@@ -90,7 +93,7 @@ TEST(block_io, a_character_device_gets_each_element_as_it_comes) {
         EXPECT_EQ(c.bytes, 1);
     }
     EXPECT_EQ(writes, digits);
-    std::vector<io_call> result = data_file_calls("bigpow", dir, "long1.sol");
+    std::vector<io_call> result = data_file_calls(bigpow.name, dir, bigpow.output);
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result[0].bytes, 13);  // 2^40 = 1099511627776
 }

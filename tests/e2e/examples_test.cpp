@@ -1,10 +1,12 @@
-// The bundled examples are golden runs: examples/<tool>/ holds the tool's
-// input file, and its expected/ folder the output file (and, where the tool
-// writes one, the console text as "console") that the run must give.
+// The bundled examples are golden runs: each tool of the table has its
+// folder under examples/ holding the tool's input file, and its expected/
+// folder the output file (and, for a tool that writes a trace, the console
+// text as "console") that the run must give.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "e2e_config.h"
@@ -22,34 +24,48 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
-TEST(examples, every_tool_gives_its_expected_output) {
-    int tools_seen = 0;
-    for (const fs::directory_entry& example : fs::directory_iterator(EXAMPLES_DIR)) {
-        if (!example.is_directory()) continue;
-        std::string tool = example.path().filename().string();
-        if (!fs::exists(tool_path(tool))) continue;  // a tool not built in this tree
-        SCOPED_TRACE(tool);
-        ++tools_seen;
-        scratch_dir dir;
-        for (const fs::directory_entry& f : fs::directory_iterator(example.path()))
-            if (f.is_regular_file()) dir.write(f.path().filename().string(), slurp(f.path()));
+std::set<std::string> files_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& f : fs::directory_iterator(dir))
+        if (f.is_regular_file()) names.insert(f.path().filename().string());
+    return names;
+}
 
-        run_result r = run_tool(tool, dir);
-        ASSERT_TRUE(r.exited);
-        EXPECT_EQ(r.status, 0);
-        int outputs = 0;
-        for (const fs::directory_entry& f : fs::directory_iterator(example.path() / "expected")) {
-            std::string name = f.path().filename().string();
-            if (name == "console") {
-                EXPECT_EQ(r.out, slurp(f.path()));
-                continue;
-            }
-            ++outputs;
-            EXPECT_EQ(dir.read(name), slurp(f.path())) << name;
+TEST(examples, every_tool_gives_its_expected_output) {
+    for (const tool_facts& tool : tool_table::all_tools) {
+        SCOPED_TRACE(tool.name);
+        const fs::path example = fs::path(EXAMPLES_DIR) / tool.example;
+        const fs::path expected = example / "expected";
+        EXPECT_TRUE(fs::exists(tool_path(tool.name))) << "not built: " << tool_path(tool.name);
+        if (!fs::is_directory(expected)) {
+            ADD_FAILURE() << "no folder " << expected;
+            continue;
         }
-        EXPECT_EQ(outputs, 1);
+        EXPECT_EQ(files_in(example), std::set<std::string>{tool.input}) << "the example is the input file alone";
+        std::set<std::string> outputs = {tool.output};
+        if (tool.console) outputs.insert("console");
+        EXPECT_EQ(files_in(expected), outputs);
+
+        scratch_dir dir;
+        for (const std::string& name : files_in(example)) dir.write(name, slurp(example / name));
+        run_result r = run_tool(tool.name, dir);
+        ASSERT_TRUE(r.exited) << "signal " << r.status;
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(dir.read(tool.output), slurp(expected / tool.output));
+        EXPECT_EQ(r.out, tool.console ? slurp(expected / "console") : "");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(dir.read(tool.input), slurp(example / tool.input)) << "the input stays";
     }
-    EXPECT_GE(tools_seen, 1);
+}
+
+TEST(examples, every_example_is_a_tools) {
+    std::set<std::string> examples;
+    for (const tool_facts& tool : tool_table::all_tools) examples.insert(tool.example);
+    for (const fs::directory_entry& entry : fs::directory_iterator(EXAMPLES_DIR)) {
+        if (!entry.is_directory()) continue;
+        EXPECT_TRUE(examples.count(entry.path().filename().string()))
+            << entry.path() << " is the example of no tool in tools/table.txt";
+    }
 }
 
 }  // namespace

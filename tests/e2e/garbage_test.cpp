@@ -1,10 +1,14 @@
 // Bad input never crashes a tool: random bytes, heavy in digits and line
-// ends, end every run in order with 0 or one of the input failures.
+// ends, end every run of every tool of the table in order, with 0 or a
+// failure that the input alone can cause, and with the status, output and
+// trace that the tool's model (tests/support/tool_results.h) works out for
+// the input.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "harness.h"
+#include "tool_results.h"
 
 namespace e2e {
 namespace {
@@ -23,62 +27,80 @@ std::string garbage(std::mt19937& rng) {
     return s;
 }
 
+// The run ended as the tool's model says it must for the input: 0, or a
+// failure the input can cause with its report at the end of the report
+// channel, nothing on the other channel, and the model's status, output and
+// trace.
+void check_run(const tool_facts& tool, const support::tool_model& model, const std::string& input,
+               const scratch_dir& dir, const run_result& r) {
+    ASSERT_TRUE(r.exited) << "signal " << r.status;
+    const bool input_failure = r.status == 201 || (r.status == 106 && tool.integers);
+    EXPECT_TRUE(r.status == 0 || input_failure) << r.status;
+    const std::string& report_channel = tool.windowed ? r.err : r.out;
+    EXPECT_EQ(tool.windowed ? r.out : r.err, "") << "nothing on the other channel";
+    if (r.status == 0) {
+        EXPECT_TRUE(dir.read(tool.output).has_value());
+        if (!tool.console) {
+            EXPECT_EQ(report_channel, "");
+        }
+    } else {
+        EXPECT_EQ(dir.read(tool.output).has_value(), tool.partial && r.status == 201)
+            << "only a tool that writes while it computes has its output when a number does not fit";
+        if (tool.windowed) {
+            EXPECT_TRUE(is_window_report(report_channel, r.status)) << report_channel;
+        } else {
+            const std::size_t size = console_report_shape(r.status).size();
+            ASSERT_GE(report_channel.size(), size);
+            EXPECT_TRUE(tool.console || report_channel.size() == size) << "only a trace comes before the report";
+            EXPECT_TRUE(is_console_report(report_channel.substr(report_channel.size() - size), r.status));
+        }
+    }
+    EXPECT_TRUE(dir.read(tool.input) == input) << "the input changed";
+    if (support::fault wrong = model.result_fault(input, r.status, r.out, dir.read(tool.output)))
+        ADD_FAILURE() << wrong;
+}
+
+// Every tool, bigpow too: an input that the model says bigpow takes minutes
+// over by design (a base of -1, 0 or 1 with an exponent in the millions) is
+// drawn again.
 TEST(garbage, every_tool_ends_in_order_on_random_input) {
-    struct target {
-        const char* tool;
-        const char* input;
-        const char* output;
-    };
-    const target tools[] = {{"bigscale", "long.dat", "long.sol"},
-                            {"bigprod", "long3.dat", "long3.sol"},
-                            {"permcount", "long2.dat", "long2.sol"},
-                            {"bigsum", "long.txt", "rez.txt"}};
     std::mt19937 rng(99);
-    for (const target& t : tools) {
+    for (const tool_facts& tool : tool_table::all_tools) {
+        const support::tool_model* model = support::model_of(tool.name);
+        if (model == nullptr) {
+            ADD_FAILURE() << tool.name << " has no model in tests/support/tool_results.h";
+            continue;
+        }
         for (int round = 0; round < 25; ++round) {
             std::string input = garbage(rng);
-            SCOPED_TRACE(::testing::Message() << t.tool << " on " << ::testing::PrintToString(input.substr(0, 60)));
+            while (model->too_slow(input)) input = garbage(rng);
+            SCOPED_TRACE(::testing::Message() << tool.name << " on " << ::testing::PrintToString(input.substr(0, 60)));
             scratch_dir dir;
-            dir.write(t.input, input);
-            run_result r = run_tool(t.tool, dir);
-            ASSERT_TRUE(r.exited) << "signal " << r.status;
-            EXPECT_TRUE(r.status == 0 || r.status == 106 || r.status == 201) << r.status;
-            if (r.status == 0) {
-                EXPECT_TRUE(dir.read(t.output).has_value());
-            } else {
-                EXPECT_EQ(dir.read(t.output).has_value(), std::string(t.tool) == "permcount" && r.status == 201)
-                    << "only permcount has its output open when a number does not fit";
-            }
+            dir.write(tool.input, input);
+            run_result r = run_tool(tool.name, dir);
+            check_run(tool, *model, input, dir, r);
         }
     }
 }
 
 // 100 MB of blanks, tabs and bare line feeds: no line ends for at_eoln and no
-// token, so every tool reads the whole file and ends normally.
+// token, so every tool reads the whole file and ends normally, with what its
+// model gives for no number at all: "" from bigscale, bigprod and permcount,
+// a line end alone from bigsum, 1 from bigpow.
 TEST(garbage, every_tool_reads_a_100_mb_file_of_blanks_to_its_end) {
-    struct target {
-        const char* tool;
-        const char* input;
-        const char* output;
-        const char* result;
-    };
-    const target tools[] = {{"bigscale", "long.dat", "long.sol", ""},
-                            {"bigprod", "long3.dat", "long3.sol", ""},
-                            {"permcount", "long2.dat", "long2.sol", ""},
-                            {"bigsum", "long.txt", "rez.txt", "\r\n"},
-                            {"bigpow", "long1.dat", "long1.sol", "1"}};
     std::string blanks;
     blanks.reserve(100u << 20);
     while (blanks.size() < (100u << 20)) blanks += " \t \n";
-    for (const target& t : tools) {
-        SCOPED_TRACE(t.tool);
+    for (const tool_facts& tool : tool_table::all_tools) {
+        SCOPED_TRACE(tool.name);
+        const support::tool_model* model = support::model_of(tool.name);
+        ASSERT_NE(model, nullptr) << "no model in tests/support/tool_results.h";
         scratch_dir dir;
-        dir.write(t.input, blanks);
-        run_result r = run_tool(t.tool, dir);
+        dir.write(tool.input, blanks);
+        run_result r = run_tool(tool.name, dir);
         ASSERT_TRUE(r.exited) << "signal " << r.status;
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(dir.read(t.output), t.result);
-        EXPECT_TRUE(dir.read(t.input) == blanks) << "the input changed";
+        check_run(tool, *model, blanks, dir, r);
     }
 }
 

@@ -10,20 +10,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "e2e_config.h"
+#include "report.h"
 
 namespace e2e {
 
 namespace {
-
-std::string temp_root() {
-    const char* t = std::getenv("TMPDIR");
-    return t != nullptr && *t != '\0' ? t : "/tmp";
-}
 
 void write_all(int fd, const std::string& bytes) {
     std::size_t done = 0;
@@ -50,7 +48,7 @@ std::string read_all_from_start(int fd) {
 
 // An unnamed temporary file, open for reading and writing.
 int anonymous_file(const std::string& bytes) {
-    std::string name = temp_root() + "/tool-io-XXXXXX";
+    std::string name = support::scratch_template("tool-io");
     int fd = mkstemp(name.data());
     if (fd < 0) throw std::runtime_error("mkstemp failed");
     unlink(name.c_str());
@@ -59,50 +57,12 @@ int anonymous_file(const std::string& bytes) {
     return fd;
 }
 
-bool is_upper_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-
-// "Runtime error" and the number right-aligned at column 17, then " at ".
-std::string report_head(int n) {
-    std::string number = std::to_string(n & 0xFF);
-    return "Runtime error" + std::string(4 - number.size(), ' ') + number + " at ";
-}
-
 bool report_body_matches(const std::string& text, int n) {
-    if (text.size() < 29 || text.compare(0, 21, report_head(n)) != 0) return false;
-    for (std::size_t i = 21; i < 29; ++i)
-        if (!is_upper_hex(text[i])) return false;
-    return true;
+    return text.size() >= support::report_message_length &&
+           support::report_number(std::string_view(text).substr(0, support::report_message_length)) == n;
 }
 
 }  // namespace
-
-scratch_dir::scratch_dir() {
-    std::string name = temp_root() + "/tool-run-XXXXXX";
-    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-}
-
-scratch_dir::~scratch_dir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void scratch_dir::write(const std::string& name, const std::string& bytes) const {
-    int fd = ::open(file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot create " + name);
-    write_all(fd, bytes);
-    ::close(fd);
-}
-
-std::optional<std::string> scratch_dir::read(const std::string& name) const {
-    struct stat st;
-    if (::stat(file(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    int fd = ::open(file(name).c_str(), O_RDONLY);
-    if (fd < 0) return std::nullopt;
-    std::string bytes = read_all_from_start(fd);
-    ::close(fd);
-    return bytes;
-}
 
 bool tools_on_windows() { return TOOLS_ON_WINDOWS != 0; }
 
@@ -115,7 +75,8 @@ std::string windows_test_program(const std::string& name) {
 }
 
 std::vector<std::string> tool_words(const std::string& tool, const run_options& options) {
-    bool windowed = tool == "bigsum";  // the one windowed tool
+    const tool_facts* facts = tool_table::find(tool);
+    bool windowed = facts != nullptr && facts->windowed;
     bool no_input = options.input == input_kind::closed;
     bool no_output = options.output == output_kind::closed;
     if (!tools_on_windows() || !(windowed || no_input || no_output)) return {tool_path(tool)};
@@ -233,7 +194,7 @@ run_result run_command(const std::vector<std::string>& command, const scratch_di
 }
 
 std::string console_report_shape(int n) {
-    return report_head(n) + "XXXXXXXX" + std::string(1, '\0') + "\r\n";
+    return support::report_head(n) + "XXXXXXXX" + std::string(1, '\0') + "\r\n";
 }
 
 bool is_console_report(const std::string& text, int n) {
@@ -280,13 +241,25 @@ std::string crlf(std::initializer_list<const char*> lines) {
     return bytes;
 }
 
+example_files example_of(const tool_facts& tool) {
+    const std::string folder = std::string(EXAMPLES_DIR) + "/" + tool.example;
+    auto bytes_of = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    return {bytes_of(folder + "/" + tool.input), bytes_of(folder + "/expected/" + tool.output),
+            tool.console ? bytes_of(folder + "/expected/console") : ""};
+}
+
 const char* posix_only_fixture(const tool_case& c) {
     if (c.setup == setup_kind::output_is_full) return posix_fixture::full_device;
     if (c.options.output == output_kind::broken_pipe) return posix_fixture::sigpipe;
     return nullptr;
 }
 
-void check_case(const tool_info& info, const tool_case& c) {
+void check_case(const tool_facts& tool, const tool_case& c) {
     if (const char* fixture = posix_only_fixture(c)) SKIP_WITHOUT_POSIX_FIXTURE(fixture);
     SCOPED_TRACE(c.name);
     const int status = c.status.here();
@@ -295,33 +268,33 @@ void check_case(const tool_info& info, const tool_case& c) {
         case setup_kind::no_input:
             break;
         case setup_kind::input_is_directory:
-            ASSERT_EQ(mkdir(dir.file(info.input_name).c_str(), 0755), 0);
+            ASSERT_EQ(mkdir(dir.file(tool.input).c_str(), 0755), 0);
             break;
         default:
-            dir.write(info.input_name, c.input);
+            dir.write(tool.input, c.input);
             break;
     }
     if (c.setup == setup_kind::output_is_directory) {
-        ASSERT_EQ(mkdir(dir.file(info.output_name).c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.file(tool.output).c_str(), 0755), 0);
     }
     if (c.setup == setup_kind::output_is_full) {
-        ASSERT_EQ(symlink("/dev/full", dir.file(info.output_name).c_str()), 0);
+        ASSERT_EQ(symlink("/dev/full", dir.file(tool.output).c_str()), 0);
     }
-    if (c.output_before) dir.write(info.output_name, *c.output_before);
+    if (c.output_before) dir.write(tool.output, *c.output_before);
 
-    run_result r = run_tool(info.tool, dir, c.options);
+    run_result r = run_tool(tool.name, dir, c.options);
 
     ASSERT_TRUE(r.exited) << "ended by signal " << r.status;
     EXPECT_EQ(r.status, status);
     if (c.setup != setup_kind::output_is_full) {
-        EXPECT_EQ(dir.read(info.output_name), c.output_after);
+        EXPECT_EQ(dir.read(tool.output), c.output_after);
     }
     if (c.setup == setup_kind::plain) {
-        EXPECT_EQ(dir.read(info.input_name), c.input) << "the input stays";
+        EXPECT_EQ(dir.read(tool.input), c.input) << "the input stays";
     }
 
-    std::string& report_channel = info.windowed ? r.err : r.out;
-    std::string& other_channel = info.windowed ? r.out : r.err;
+    std::string& report_channel = tool.windowed ? r.err : r.out;
+    std::string& other_channel = tool.windowed ? r.out : r.err;
     EXPECT_EQ(other_channel, "") << "nothing on the other channel";
     if (status == 0) {
         EXPECT_EQ(report_channel, c.console);
@@ -329,7 +302,7 @@ void check_case(const tool_info& info, const tool_case& c) {
         ASSERT_GE(report_channel.size(), c.console.size());
         EXPECT_EQ(report_channel.substr(0, c.console.size()), c.console);
         std::string report = report_channel.substr(c.console.size());
-        EXPECT_TRUE(info.windowed ? is_window_report(report, status) : is_console_report(report, status))
+        EXPECT_TRUE(tool.windowed ? is_window_report(report, status) : is_console_report(report, status))
             << "report: " << ::testing::PrintToString(report) << " expected the shape "
             << ::testing::PrintToString(console_report_shape(status));
     }

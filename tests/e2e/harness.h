@@ -6,27 +6,21 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "scratch.h"
+#include "tool_table.h"
 
 namespace e2e {
 
 // A fresh temporary directory, removed with everything in it at the end.
-class scratch_dir {
-public:
-    scratch_dir();
-    ~scratch_dir();
-    scratch_dir(const scratch_dir&) = delete;
-    scratch_dir& operator=(const scratch_dir&) = delete;
+using support::scratch_dir;
 
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    void write(const std::string& name, const std::string& bytes) const;
-    // The file's bytes, or nothing when there is no such file.
-    std::optional<std::string> read(const std::string& name) const;
-
-private:
-    std::string path_;
-};
+// The table's row of a tool (tools/table.txt); a test that names a tool
+// the table lacks does not compile.
+using tool_table::tool_facts;
+consteval const tool_facts& tool_named(std::string_view name) { return *tool_table::find(name); }
 
 struct run_result {
     bool exited = false;  // false: ended by a signal
@@ -150,20 +144,19 @@ struct tool_case {
     run_options options = {};
 };
 
-// Where a tool reads, writes and reports.
-struct tool_info {
-    const char* tool;
-    const char* input_name;
-    const char* output_name;
-    bool windowed = false;
+// A tool's bundled example (examples/<example>/): its input file, and the
+// output file and the console text that the run must give.
+struct example_files {
+    std::string input, output, console;
 };
+example_files example_of(const tool_facts& tool);
 
 // The POSIX-only fixture a row needs, or nullptr when it runs everywhere.
 const char* posix_only_fixture(const tool_case& c);
 
 // Runs one row and checks the output file, exit status and both channels;
 // a row that needs a POSIX-only fixture is skipped on Windows.
-void check_case(const tool_info& info, const tool_case& c);
+void check_case(const tool_facts& tool, const tool_case& c);
 
 // The file's bytes with "\r\n" written as line ends: lines("1", "2") is "1\r\n2\r\n".
 std::string crlf(std::initializer_list<const char*> lines);

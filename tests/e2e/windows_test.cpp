@@ -25,42 +25,27 @@ protected:
     }
 };
 
-// A tool with an input it reads as usual, and what it writes then.
-struct tool_run {
-    tool_info info;
-    std::string input;
-    std::string output;
-    std::string trace;  // what it writes on the console before it opens its output
-};
-
-const tool_run tool_runs[] = {
-    {{"bigscale", "long.dat", "long.sol"}, crlf({"123", "45"}), "5535", ""},
-    {{"bigprod", "long3.dat", "long3.sol"}, crlf({"12", "3"}), "36", ""},
-    {{"permcount", "long2.dat", "long2.sol"}, crlf({"3"}), crlf({"1--------1", "2--------2", "3--------6"}), ""},
-    {{"bigsum", "long.txt", "rez.txt", true}, crlf({"1234", "987"}), "2221\r\n", ""},
-    {{"bigpow", "long1.dat", "long1.sol"}, crlf({"2", "3"}), "8", "248"},
-};
-
 const std::string old_output = "old output";
 
 // Another process holds one of the tool's files, for reading or for
 // writing, while the tool runs; the hold itself shares with everyone.
 enum class held_file { input, output };
 struct share_case {
-    const tool_run* run;
+    const tool_facts* tool;
     held_file file;
     bool for_writing;
     std::string name() const {
-        return std::string(run->info.tool) + (file == held_file::input ? "_input" : "_output") +
+        return std::string(tool->name) + (file == held_file::input ? "_input" : "_output") +
                (for_writing ? "_held_for_writing" : "_held_for_reading");
     }
 };
 
+// Every tool of the table, each run on its bundled example.
 std::vector<share_case> share_cases() {
     std::vector<share_case> cases;
-    for (const tool_run& run : tool_runs)
+    for (const tool_facts& tool : tool_table::all_tools)
         for (held_file file : {held_file::input, held_file::output})
-            for (bool for_writing : {true, false}) cases.push_back({&run, file, for_writing});
+            for (bool for_writing : {true, false}) cases.push_back({&tool, file, for_writing});
     return cases;
 }
 
@@ -72,34 +57,35 @@ class sharing : public on_windows, public ::testing::WithParamInterface<share_ca
 // the output as it was; a holder that only reads keeps nobody out.
 TEST_P(sharing, only_readers_share_a_tools_file) {
     const share_case& c = GetParam();
-    const tool_info& info = c.run->info;
+    const tool_facts& tool = *c.tool;
+    const example_files example = example_of(tool);
     scratch_dir dir;
-    dir.write(info.input_name, c.run->input);
-    dir.write(info.output_name, old_output);
-    const char* held = c.file == held_file::input ? info.input_name : info.output_name;
+    dir.write(tool.input, example.input);
+    dir.write(tool.output, old_output);
+    const char* held = c.file == held_file::input ? tool.input : tool.output;
     std::vector<std::string> words = {windows_test_program("tool_probe"), c.for_writing ? "hold-write" : "hold-read",
                                       held};
-    for (const std::string& w : tool_words(info.tool)) words.push_back(w);
+    for (const std::string& w : tool_words(tool.name)) words.push_back(w);
 
     run_result r = run_command(runner_command(words), dir);
 
     ASSERT_TRUE(r.exited);
-    EXPECT_EQ(dir.read(info.input_name), c.run->input);
-    std::string& report_channel = info.windowed ? r.err : r.out;
+    EXPECT_EQ(dir.read(tool.input), example.input);
+    std::string& report_channel = tool.windowed ? r.err : r.out;
     if (!c.for_writing) {
         EXPECT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_EQ(dir.read(info.output_name), c.run->output);
-        EXPECT_EQ(r.out, c.run->trace);
+        EXPECT_EQ(dir.read(tool.output), example.output);
+        EXPECT_EQ(r.out, example.console);
         EXPECT_EQ(r.err, "");
         return;
     }
     EXPECT_EQ(r.status, 32);
-    EXPECT_EQ(dir.read(info.output_name), old_output) << "the output is untouched";
-    std::string trace = c.file == held_file::output ? c.run->trace : "";
+    EXPECT_EQ(dir.read(tool.output), old_output) << "the output is untouched";
+    std::string trace = c.file == held_file::output ? example.console : "";
     ASSERT_GE(report_channel.size(), trace.size()) << report_channel;
     EXPECT_EQ(report_channel.substr(0, trace.size()), trace);
     std::string report = report_channel.substr(trace.size());
-    EXPECT_TRUE(info.windowed ? is_window_report(report, 32) : is_console_report(report, 32))
+    EXPECT_TRUE(tool.windowed ? is_window_report(report, 32) : is_console_report(report, 32))
         << ::testing::PrintToString(report);
 }
 
@@ -108,9 +94,11 @@ INSTANTIATE_TEST_SUITE_P(tools, sharing, ::testing::ValuesIn(share_cases()),
 
 // bigsum's failure report is a real message box: the probe finds it while
 // bigsum waits in it, reads it, and presses OK; only then does bigsum end.
+constexpr const tool_facts& bigsum = tool_named("bigsum");
+
 struct box_case {
     const char* name;
-    std::optional<std::string> input;  // "long.txt"; nothing: no such file
+    std::optional<std::string> input;  // bigsum's input file; nothing: no such file
     bool output_is_directory;
     int status;
 };
@@ -122,15 +110,15 @@ class message_box : public on_windows, public ::testing::WithParamInterface<box_
 TEST_P(message_box, shows_the_report_and_ends_once_ok_is_pressed) {
     const box_case& c = GetParam();
     scratch_dir dir;
-    if (c.input) dir.write("long.txt", *c.input);
+    if (c.input) dir.write(bigsum.input, *c.input);
     const std::string old_sum = "old sum\r\n";
     if (c.output_is_directory) {
-        ASSERT_EQ(mkdir(dir.file("rez.txt").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.file(bigsum.output).c_str(), 0755), 0);
     } else {
-        dir.write("rez.txt", old_sum);
+        dir.write(bigsum.output, old_sum);
     }
 
-    run_result r = run_tool("bigsum", dir);
+    run_result r = run_tool(bigsum.name, dir);
 
     ASSERT_TRUE(r.exited);
     std::optional<box_seen> box = parse_box(r.err);
@@ -145,28 +133,30 @@ TEST_P(message_box, shows_the_report_and_ends_once_ok_is_pressed) {
     EXPECT_EQ(r.out, "") << "nothing on the standard output";
     if (c.output_is_directory) {
         struct stat st;
-        EXPECT_TRUE(::stat(dir.file("rez.txt").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        EXPECT_TRUE(::stat(dir.file(bigsum.output).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     } else {
-        EXPECT_EQ(dir.read("rez.txt"), old_sum) << "rez.txt is untouched";
+        EXPECT_EQ(dir.read(bigsum.output), old_sum) << "the output is untouched";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     bigsum, message_box,
-    ::testing::Values(box_case{"missing_input", std::nullopt, false, 2},
-                      box_case{"line_of_101_digits", crlf({std::string(101, '7').c_str(), "1"}), false, 201},
-                      box_case{"output_is_a_directory", crlf({"1", "2"}), true, 5}),
+    ::testing::Values(box_case{.name = "missing_input", .input = std::nullopt, .output_is_directory = false, .status = 2},
+                      box_case{.name = "line_of_101_digits", .input = crlf({std::string(101, '7').c_str(), "1"}),
+                               .output_is_directory = false, .status = 201},
+                      box_case{.name = "output_is_a_directory", .input = crlf({"1", "2"}), .output_is_directory = true,
+                               .status = 5}),
     case_name());
 
 TEST_F(on_windows, a_successful_bigsum_shows_no_box) {
     scratch_dir dir;
-    dir.write("long.txt", crlf({"999", "1"}));
-    run_result r = run_tool("bigsum", dir);
+    dir.write(bigsum.input, crlf({"999", "1"}));
+    run_result r = run_tool(bigsum.name, dir);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "") << "the probe saw a window";
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(dir.read("rez.txt"), "1000\r\n");
+    EXPECT_EQ(dir.read(bigsum.output), "1000\r\n");
 }
 
 // The probe tells apart boxes that differ from bigsum's in one point each.
@@ -198,29 +188,29 @@ TEST_F(on_windows, the_probe_sees_icons_owners_captions_and_buttons) {
 // check included: the .exe files beside the tools built here for the host.
 TEST_F(on_windows, failure_reports_are_the_bytes_of_the_linux_build) {
     struct failure {
-        const char* tool;
-        const char* input_name;
+        const tool_facts* tool;
         std::optional<std::string> input;  // nothing: no input file
     };
-    const failure failures[] = {
-        {"bigscale", "long.dat", std::nullopt},          {"bigscale", "long.dat", crlf({"2", "45abc"})},
-        {"bigprod", "long3.dat", std::nullopt},          {"bigprod", "long3.dat", std::string(1001, '3')},
-        {"permcount", "long2.dat", crlf({"5x"})},        {"bigpow", "long1.dat", crlf({"2", "3322"})},
-        {"bigsum", "long.txt", std::nullopt},            {"bigsum", "long.txt", std::string(101, '1')},
+    std::vector<failure> failures = {
+        {&tool_named("bigscale"), crlf({"2", "45abc"})}, {&tool_named("bigprod"), std::string(1001, '3')},
+        {&tool_named("permcount"), crlf({"5x"})},        {&tool_named("bigpow"), crlf({"2", "3322"})},
+        {&tool_named("bigsum"), std::string(101, '1')},
     };
+    for (const tool_facts& tool : tool_table::all_tools) failures.push_back({&tool, std::nullopt});
     for (const failure& f : failures) {
-        SCOPED_TRACE(::testing::Message() << f.tool << " on " << f.input.value_or("no input").substr(0, 20));
+        const tool_facts& tool = *f.tool;
+        SCOPED_TRACE(::testing::Message() << tool.name << " on " << f.input.value_or("no input").substr(0, 20));
         scratch_dir linux_dir;
         scratch_dir windows_dir;
         if (f.input) {
-            linux_dir.write(f.input_name, *f.input);
-            windows_dir.write(f.input_name, *f.input);
+            linux_dir.write(tool.input, *f.input);
+            windows_dir.write(tool.input, *f.input);
         }
-        run_result linux_run = run_command({std::string(HOST_TOOL_DIR) + "/" + f.tool}, linux_dir);
-        run_result windows_run = run_tool(f.tool, windows_dir);
+        run_result linux_run = run_command({std::string(HOST_TOOL_DIR) + "/" + tool.name}, linux_dir);
+        run_result windows_run = run_tool(tool.name, windows_dir);
         ASSERT_NE(linux_run.status, 0);
         EXPECT_EQ(windows_run.status, linux_run.status);
-        if (std::string(f.tool) == "bigsum") {
+        if (tool.windowed) {
             std::optional<box_seen> box = parse_box(windows_run.err);
             ASSERT_TRUE(box) << "no message box was seen";
             EXPECT_EQ(box->text + "\r\n", linux_run.err);
@@ -231,14 +221,14 @@ TEST_F(on_windows, failure_reports_are_the_bytes_of_the_linux_build) {
     }
 }
 
-// The five .exe files alone run on a Windows machine: the compiler's
-// runtime is linked in and only system DLLs are imported. bigsum is a
-// windowed program, the others console programs.
+// The tools' .exe files alone run on a Windows machine: the compiler's
+// runtime is linked in and only system DLLs are imported. A windowed tool
+// (bigsum) is a Windows GUI program, the others console programs.
 TEST_F(on_windows, tools_import_only_system_dlls_and_have_their_subsystem) {
     const std::set<std::string> system_dlls = {"kernel32.dll", "user32.dll", "msvcrt.dll"};
-    for (const char* tool : {"bigscale", "bigprod", "permcount", "bigsum", "bigpow"}) {
-        SCOPED_TRACE(tool);
-        std::string command = "i686-w64-mingw32-objdump -p '" + tool_path(tool) + "' 2>&1";
+    for (const tool_facts& tool : tool_table::all_tools) {
+        SCOPED_TRACE(tool.name);
+        std::string command = "i686-w64-mingw32-objdump -p '" + tool_path(tool.name) + "' 2>&1";
         FILE* pipe = ::popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string dump;
@@ -260,7 +250,7 @@ TEST_F(on_windows, tools_import_only_system_dlls_and_have_their_subsystem) {
         }
         EXPECT_FALSE(dlls.empty()) << dump;
         for (const std::string& dll : dlls) EXPECT_TRUE(system_dlls.count(dll)) << "imports " << dll;
-        EXPECT_EQ(subsystem, std::string(tool) == "bigsum" ? "Windows GUI" : "Windows CUI");
+        EXPECT_EQ(subsystem, tool.windowed ? "Windows GUI" : "Windows CUI");
     }
 }
 

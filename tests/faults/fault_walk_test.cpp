@@ -14,7 +14,6 @@
 // faulty run itself.
 
 #include <fcntl.h>
-#include <gmp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,7 +34,11 @@
 
 #include <gtest/gtest.h>
 
+#include "exact.h"
+#include "report.h"
 #include "run_error.h"
+#include "scratch.h"
+#include "tool_table.h"
 
 namespace {
 
@@ -54,25 +57,8 @@ void put_file(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-// A fresh directory, removed with everything in it at the end.
-class scratch {
-public:
-    scratch() {
-        const char* t = std::getenv("TMPDIR");
-        std::string name = std::string(t != nullptr && *t != '\0' ? t : "/tmp") + "/fault-walk-XXXXXX";
-        if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path = name;
-    }
-    ~scratch() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    scratch(const scratch&) = delete;
-    scratch& operator=(const scratch&) = delete;
-    std::string path;
-};
-
-// A representative run of one tool.
+// A representative run of one tool; its name, files and kind come from the
+// table of tools (see run_of).
 struct tool_run {
     const char* tool;
     const char* input_name;
@@ -83,6 +69,15 @@ struct tool_run {
     // bigpow: the trace shown up to and including the given step.
     std::function<std::string(long)> trace_to_step;
 };
+
+// The run of the named tool of the table on the given input.
+tool_run run_of(const char* name, std::string input, std::string console_input = "",
+                std::function<std::string(long)> trace_to_step = {}) {
+    const tool_table::tool_facts* facts = tool_table::find(name);
+    if (facts == nullptr) throw std::runtime_error(std::string(name) + " has no row in tools/table.txt");
+    return {facts->name, facts->input, facts->output, facts->windowed, std::move(input), std::move(console_input),
+            std::move(trace_to_step)};
+}
 
 const std::string older_output = "an older output\r\n";
 
@@ -106,15 +101,15 @@ std::string describe(const run_end& r) {
 // given settings in its environment.
 run_end run(const std::string& program, const tool_run& t, const std::optional<std::string>& input,
             const std::vector<std::pair<std::string, std::string>>& settings) {
-    scratch dir;
-    std::string work = dir.path + "/work";
+    support::scratch_dir dir("fault-walk");
+    std::string work = dir.path() + "/work";
     fs::create_directory(work);
     if (input) put_file(work + "/" + t.input_name, *input);
     put_file(work + "/" + t.output_name, older_output);
-    put_file(dir.path + "/console.in", t.console_input);
-    int in = open((dir.path + "/console.in").c_str(), O_RDONLY | O_CLOEXEC);
-    int out = open((dir.path + "/out").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    int err = open((dir.path + "/err").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    put_file(dir.path() + "/console.in", t.console_input);
+    int in = open((dir.path() + "/console.in").c_str(), O_RDONLY | O_CLOEXEC);
+    int out = open((dir.path() + "/out").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int err = open((dir.path() + "/err").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (in < 0 || out < 0 || err < 0) throw std::runtime_error("cannot set up the standard files");
     pid_t pid = fork();
     if (pid == 0) {
@@ -140,8 +135,8 @@ run_end run(const std::string& program, const tool_run& t, const std::optional<s
     }
     r.exited = WIFEXITED(status);
     r.status = r.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-    r.out = file_bytes(dir.path + "/out").value_or("");
-    r.err = file_bytes(dir.path + "/err").value_or("");
+    r.out = file_bytes(dir.path() + "/out").value_or("");
+    r.err = file_bytes(dir.path() + "/err").value_or("");
     r.output = file_bytes(work + "/" + t.output_name);
     r.input = file_bytes(work + "/" + t.input_name);
     return r;
@@ -221,9 +216,7 @@ std::set<std::uint32_t> report_places(const std::string& tool) {
 
 // The report of failure n with the place given by its eight digits.
 std::string report(int n, const std::string& place, bool windowed) {
-    char head[32];
-    std::snprintf(head, sizeof head, "Runtime error %3d at ", n & 0xFF);
-    std::string text = head + place;
+    std::string text = support::report_head(n) + place;
     return windowed ? text + "\r\n" : text + std::string(1, '\0') + "\r\n";
 }
 
@@ -268,8 +261,8 @@ long sum_of(const std::vector<call>& calls, long before, const std::function<boo
 // Walks every call of the tool's representative run and every way it can
 // fail; counts the faulty runs in runs.
 void walk(const tool_run& t, int& runs) {
-    scratch record_dir;
-    std::string record = record_dir.path + "/calls";
+    support::scratch_dir record_dir("fault-walk");
+    std::string record = record_dir.path() + "/calls";
     run_end clean = run(fault_tool(t), t, t.input, {{"TOOL_FAULT_LOG", record}});
     // The fault tool without a fault is the tool itself.
     run_end reference = run(real_tool(t), t, t.input, {});
@@ -317,7 +310,7 @@ void walk(const tool_run& t, int& runs) {
         for (fault k : kinds_for(c)) {
             SCOPED_TRACE(std::string(t.tool) + ": call " + std::to_string(c.number) + " " + c.name + " on " +
                          std::to_string(c.fd) + " fails: " + kind_name(k));
-            std::string faulty_record = record_dir.path + "/faulty";
+            std::string faulty_record = record_dir.path() + "/faulty";
             run_end got = run(fault_tool(t), t, t.input,
                               {{"TOOL_FAULT_AT", std::to_string(c.number)},
                                {"TOOL_FAULT_KIND", kind_name(k)},
@@ -396,8 +389,8 @@ void walk(const tool_run& t, int& runs) {
 // report's writes can fail too, and a failing one loses its part of the
 // report and nothing else. Counts the faulty runs in runs.
 void walk_missing_input(const tool_run& t, int& runs) {
-    scratch record_dir;
-    std::string record = record_dir.path + "/calls";
+    support::scratch_dir record_dir("fault-walk");
+    std::string record = record_dir.path() + "/calls";
     run_end clean = run(fault_tool(t), t, std::nullopt, {{"TOOL_FAULT_LOG", record}});
     EXPECT_TRUE(clean.exited);
     EXPECT_EQ(clean.status, 2);
@@ -445,14 +438,7 @@ std::string digits(std::size_t n, unsigned seed) {
 
 // The decimal text of base to the power e.
 std::string power_text(unsigned long base, unsigned long e) {
-    mpz_t z;
-    mpz_init(z);
-    mpz_ui_pow_ui(z, base, e);
-    std::string text(mpz_sizeinbase(z, 10) + 2, '\0');
-    mpz_get_str(text.data(), 10, z);
-    mpz_clear(z);
-    text.resize(std::strlen(text.c_str()));
-    return text;
+    return support::padded(support::power(base, e));
 }
 
 void walk_both(const tool_run& t) {
@@ -472,14 +458,14 @@ TEST(fault_walk, bigprod) {
     for (int group = 0; group < 70; ++group) first += digits(10, static_cast<unsigned>(group)) + " ";
     std::string second;
     for (int line = 0; line < 20; ++line) second += digits(45, static_cast<unsigned>(100 + line)) + std::string(60, ' ') + "\r\n";
-    walk_both({"bigprod", "long3.dat", "long3.sol", false, first + "\r\n" + std::string(6000, ' ') + second, "", {}});
+    walk_both(run_of("bigprod", first + "\r\n" + std::string(6000, ' ') + second));
 }
 
 TEST(fault_walk, permcount) {
     // The count, $64 (100), stands across the first block edge right after
     // its prefix, which alone is no integer; the table is two blocks and a
     // piece long.
-    walk_both({"permcount", "long2.dat", "long2.sol", false, std::string(4095, ' ') + "$64\r\nnot read\r\n", "", {}});
+    walk_both(run_of("permcount", std::string(4095, ' ') + "$64\r\nnot read\r\n"));
 }
 
 TEST(fault_walk, bigscale) {
@@ -487,15 +473,14 @@ TEST(fault_walk, bigscale) {
     for (char d : digits(1000, 7)) number += std::string(1, d) + "   ";
     // The negative multiplier stands across the first block edge right
     // after its sign, which alone is no integer.
-    walk_both({"bigscale", "long.dat", "long.sol", false,
-               number + "\r\n" + std::string(93, ' ') + "-98765 rest\r\nnot read\r\n", "", {}});
+    walk_both(run_of("bigscale", number + "\r\n" + std::string(93, ' ') + "-98765 rest\r\nnot read\r\n"));
 }
 
 TEST(fault_walk, bigsum) {
     // Line 1's CR is the last byte of the first block, its LF the first of
     // the second.
     std::string line1 = digits(100, 3) + std::string(3995, ' ');
-    walk_both({"bigsum", "long.txt", "rez.txt", true, line1 + "\r\n" + digits(99, 4) + "\r\nnot read\r\n", "", {}});
+    walk_both(run_of("bigsum", line1 + "\r\n" + digits(99, 4) + "\r\nnot read\r\n"));
 }
 
 TEST(fault_walk, bigpow) {
@@ -510,8 +495,7 @@ TEST(fault_walk, bigpow) {
         for (long k = 1; k <= step && k <= 150; ++k) text += power_text(9, static_cast<unsigned long>(k));
         return text;
     };
-    walk_both({"bigpow", "long1.dat", "long1.sol", false, std::string(4092, ' ') + "9 0x96\r\nnot read\r\n", waits,
-               trace});
+    walk_both(run_of("bigpow", std::string(4092, ' ') + "9 0x96\r\nnot read\r\n", waits, trace));
 }
 
 }  // namespace

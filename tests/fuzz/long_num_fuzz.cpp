@@ -7,7 +7,6 @@
 // allocated at exactly its capacity, so a step past the storage is caught by
 // the address sanitizer.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <gmpxx.h>
 
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "exact.h"
 #include "failure.h"
 #include "long_num.h"
 #include "long_text.h"
@@ -47,11 +47,7 @@ mpz_class value_of(const elements& x) {
     return v;
 }
 
-mpz_class ten_to(std::int32_t n) {
-    mpz_class p;
-    mpz_ui_pow_ui(p.get_mpz_t(), 10, static_cast<unsigned long>(n));
-    return p;
-}
+mpz_class ten_to(std::int32_t n) { return support::power(10, static_cast<unsigned long>(n)); }
 
 bool all_within(const elements& x, std::int32_t from, std::int32_t to, std::int32_t lo, std::int32_t hi) {
     for (std::int32_t i = from; i <= to; ++i)
@@ -223,7 +219,7 @@ void check_write(FuzzedDataProvider& in) {
         want += std::to_string(v);
     }
 
-    const std::string path = fuzz::new_scratch_file("long_num_fuzz");
+    const std::string path = support::new_scratch_file("long_num_fuzz");
     if (path.empty()) violated("cannot create the scratch file");
     text_file f;
     open_write(f, path.c_str());

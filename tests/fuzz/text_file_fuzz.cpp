@@ -21,6 +21,7 @@
 #include "failure.h"
 #include "long_text.h"
 #include "reading_model.h"
+#include "reference_loops.h"
 #include "scratch.h"
 #include "text_file.h"
 
@@ -35,7 +36,7 @@ std::int32_t digits[digits_cap + 1];
     std::abort();
 }
 
-void expect(bool holds, const char* what, const fuzz::model_reader& model) {
+void expect(bool holds, const char* what, const support::model_reader& model) {
     if (!holds) violated(what, model.position());
 }
 
@@ -46,18 +47,8 @@ void put_file(const std::string& path, std::string_view bytes, bool append) {
     close(fd);
 }
 
-// The digits a read_digits with the given stop test reads from the model.
-std::string model_digits(fuzz::model_reader& model, bool to_eof) {
-    std::string got;
-    while (!(to_eof ? model.at_eof() : model.at_eoln())) {
-        std::int32_t c = model.read_char();
-        if (c >= '0' && c <= '9') got += static_cast<char>(c);
-    }
-    return got;
-}
-
-void check_read_digits(text_file& f, fuzz::model_reader& model, bool to_eof) {
-    std::string want = model_digits(model, to_eof);
+void check_read_digits(text_file& f, support::model_reader& model, bool to_eof) {
+    std::string want = support::read_digit_run(model, to_eof).digits;
     digits[0] = 0;
     long_ops::read_digits(digits, digits_cap, f, to_eof ? digit_stop::at_eof : digit_stop::at_eoln);
     expect(digits[0] == static_cast<std::int32_t>(want.size()), "read_digits: digit count", model);
@@ -65,7 +56,7 @@ void check_read_digits(text_file& f, fuzz::model_reader& model, bool to_eof) {
         expect(digits[want.size() - i] == want[i] - '0', "read_digits: digit", model);
 }
 
-void check_read_int(text_file& f, fuzz::model_reader& model) {
+void check_read_int(text_file& f, support::model_reader& model) {
     std::optional<std::int32_t> want = model.read_int();
     std::int32_t got = read_int(f);
     if (want) {
@@ -77,16 +68,13 @@ void check_read_int(text_file& f, fuzz::model_reader& model) {
     clear_failure();
 }
 
-// The block scan that the reading loops use, against a plain scan, over
+// The block scan that the reading loops use, against the reference scan, over
 // bytes that end exactly where the scan must stop reading.
 void check_scan(std::string_view bytes, std::size_t from, unsigned char stop, bool with_digits) {
     const std::vector<unsigned char> b(bytes.begin(), bytes.end());
     const auto to = static_cast<std::int32_t>(b.size());
     auto start = static_cast<std::int32_t>(from % (b.size() + 1));
-    std::int32_t want = start;
-    while (want < to && b[static_cast<std::size_t>(want)] != 26 && b[static_cast<std::size_t>(want)] != stop &&
-           !(with_digits && b[static_cast<std::size_t>(want)] >= '0' && b[static_cast<std::size_t>(want)] <= '9'))
-        ++want;
+    const std::int32_t want = support::reference::next_byte_that_matters(b.data(), start, to, with_digits, stop);
     std::int32_t got = with_digits ? next_byte_that_matters<true>(b.data(), start, to, stop)
                                    : next_byte_that_matters<false>(b.data(), start, to, stop);
     if (got != want) violated("next_byte_that_matters", static_cast<std::size_t>(want));
@@ -109,14 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_scan(bytes, static_cast<std::size_t>(ops[0]) * 61u, ops[1 % op_count], (settings & 0x40u) != 0);
 
     // A fresh file for each input, removed after it.
-    const std::string path = fuzz::new_scratch_file("text_file_fuzz");
+    const std::string path = support::new_scratch_file("text_file_fuzz");
     if (path.empty()) violated("cannot create the scratch file", 0);
     put_file(path, bytes, false);
     text_file f;
     open_read(f, path.c_str());
-    expect(pending_failure() == 0 && f.state == file_state::reading, "open_read failed", fuzz::model_reader(""));
+    expect(pending_failure() == 0 && f.state == file_state::reading, "open_read failed", support::model_reader(""));
 
-    fuzz::model_reader model(bytes);
+    support::model_reader model(bytes);
     bool grown = false;
     // Enough rounds to reach the end one byte at a time, and one more after it.
     std::size_t steps_left = 2 * bytes.size() + 2 * op_count + 8;

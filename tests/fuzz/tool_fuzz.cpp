@@ -1,7 +1,8 @@
 // Fuzz target: one whole tool over an arbitrary input file.
 //
 // The tool's main routine is built into this program as tool_main (the
-// build names the tool in FUZZED_TOOL). For every input the fuzzer's process
+// build names the tool in FUZZED_TOOL); its files and ways come from the
+// table of tools (tools/table.txt), its model from tests/support/tool_results.h. For every input the fuzzer's process
 // forks; the child enters a fresh scratch directory holding the input file
 // and an earlier output file, gets files as its standard handles, and runs
 // tool_main, which ends the process through the platform's exit. Just before
@@ -17,8 +18,9 @@
 // and trace are those worked out for the input in tool_results.h. A
 // violation aborts, so the fuzzer saves the input.
 //
-// For bigpow, the input is split at the first "<<stdin>>": the bytes before
-// it are long1.dat, those after it the standard input.
+// For a tool that reads the standard input (bigpow), the input is split at
+// the first "<<stdin>>": the bytes before it are the input file, those
+// after it the standard input.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sanitizer/common_interface_defs.h>
@@ -40,8 +42,10 @@
 #include <string_view>
 
 #include "reading_model.h"
+#include "report.h"
 #include "scratch.h"
 #include "tool_results.h"
+#include "tool_table.h"
 
 int tool_main();
 
@@ -58,51 +62,11 @@ void __wrap___sanitizer_cov_8bit_counters_init(std::uint8_t* start, std::uint8_t
 
 namespace {
 
-struct tool_facts {
-    const char* name;
-    const char* input_name;
-    const char* output_name;
-    bool windowed;            // reports on the standard error instead of the standard output
-    bool has_trace;           // writes its own text on the standard output
-    bool reads_integers;      // may fail with 106
-    bool writes_while_computing;  // a 201 may come after the output was begun
-    // True for an input the tool takes minutes over by design.
-    bool (*too_slow)(std::string_view input);
-    // What is wrong with the run's status, trace and output for the input.
-    fuzz::fault (*result_fault)(std::string_view input, int status, const std::string& trace,
-                                const std::optional<std::string>& output);
-};
-
-// bigpow with a base of -1, 0 or 1 runs one quick step per unit of the
-// exponent, and an exponent in the billions takes minutes; such inputs are
-// not run when the exponent passes this bound.
-constexpr std::int32_t longest_trivial_power = 100000;
-
-bool bigpow_too_slow(std::string_view input) {
-    fuzz::model_reader model(input);
-    std::optional<std::int32_t> base = model.read_int();
-    std::optional<std::int32_t> exponent = model.read_int();
-    return base && exponent && *base >= -1 && *base <= 1 && *exponent > longest_trivial_power;
-}
-
-bool never_too_slow(std::string_view) { return false; }
-
-const tool_facts all_tools[] = {
-    {"bigprod", "long3.dat", "long3.sol", false, false, false, false, never_too_slow, fuzz::bigprod_fault},
-    {"permcount", "long2.dat", "long2.sol", false, false, true, true, never_too_slow, fuzz::permcount_fault},
-    {"bigscale", "long.dat", "long.sol", false, false, true, false, never_too_slow, fuzz::bigscale_fault},
-    {"bigsum", "long.txt", "rez.txt", true, false, false, false, never_too_slow, fuzz::bigsum_fault},
-    {"bigpow", "long1.dat", "long1.sol", false, true, true, false, bigpow_too_slow, fuzz::bigpow_fault},
-};
-
-const tool_facts& the_tool() {
-    static const tool_facts& facts = [] () -> const tool_facts& {
-        for (const tool_facts& s : all_tools)
-            if (std::strcmp(s.name, FUZZED_TOOL) == 0) return s;
-        std::abort();
-    }();
-    return facts;
-}
+static_assert(tool_table::find(FUZZED_TOOL) != nullptr, "the fuzzed tool has no row in tools/table.txt");
+static_assert(support::model_of(FUZZED_TOOL) != nullptr,
+              "the fuzzed tool has no model in tests/support/tool_results.h");
+constexpr const tool_table::tool_facts& the_tool = *tool_table::find(FUZZED_TOOL);
+constexpr const support::tool_model& the_model = *support::model_of(FUZZED_TOOL);
 
 constexpr std::string_view stdin_marker = "<<stdin>>";
 constexpr std::string_view earlier_output = "an earlier output, to be kept\r\n";
@@ -141,7 +105,7 @@ void map_shared_area() {
 }
 
 [[noreturn]] void fail_setup(const char* what) {
-    std::fprintf(stderr, "%s fuzz: %s: %s\n", the_tool().name, what, std::strerror(errno));
+    std::fprintf(stderr, "%s fuzz: %s: %s\n", the_tool.name, what, std::strerror(errno));
     std::abort();
 }
 
@@ -219,24 +183,6 @@ bool wait_child(pid_t pid, int* status) {
     return polled != 0;
 }
 
-// The failure number in a well-formed report: "Runtime error", the number
-// right-aligned in the three places before " at ", and eight upper-case
-// hexadecimal digits. Nothing when the text is no report.
-std::optional<int> report_number(std::string_view text) {
-    if (text.size() != 29 || text.substr(0, 14) != "Runtime error " || text.substr(17, 4) != " at ") return std::nullopt;
-    for (char c : text.substr(21))
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return std::nullopt;
-    std::string_view number = text.substr(14, 3);
-    while (!number.empty() && number.front() == ' ') number.remove_prefix(1);
-    if (number.empty() || (number.size() > 1 && number.front() == '0')) return std::nullopt;
-    int n = 0;
-    for (char c : number) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
 std::string shown(const std::string& bytes, std::size_t most) {
     std::string out;
     for (unsigned char c : bytes.substr(0, most)) {
@@ -258,16 +204,16 @@ struct run_record {
 };
 
 [[noreturn]] void violated(const char* what, const run_record& run) {
-    std::fprintf(stderr, "%s fuzz: %s\n  exit status %d\n  standard output: %s\n  standard error: %s\n", the_tool().name,
+    std::fprintf(stderr, "%s fuzz: %s\n  exit status %d\n  standard output: %s\n  standard error: %s\n", the_tool.name,
                  what, run.status, shown(run.out, 400).c_str(), shown(run.err, 8000).c_str());
     std::abort();
 }
 
-void check_run(const tool_facts& tool, const run_record& run, const std::string& input,
+void check_run(const tool_table::tool_facts& tool, const run_record& run, const std::string& input,
                const std::optional<std::string>& input_after, const std::optional<std::string>& output_after,
                const std::set<std::string>& names_after) {
     if (input_after != input) violated("the input file changed", run);
-    std::set<std::string> expected_names = {tool.input_name, tool.output_name};
+    std::set<std::string> expected_names = {tool.input, tool.output};
     if (names_after != expected_names) violated("files appeared or went in the tool's directory", run);
 
     const std::string& report_channel = tool.windowed ? run.err : run.out;
@@ -277,20 +223,20 @@ void check_run(const tool_facts& tool, const run_record& run, const std::string&
     const std::size_t report_size = 29 + tail.size();
 
     if (run.status == 0) {
-        if (!tool.has_trace && !report_channel.empty()) violated("a successful run wrote on its report channel", run);
+        if (!tool.console && !report_channel.empty()) violated("a successful run wrote on its report channel", run);
         if (output_after == earlier_output) violated("a successful run left the earlier output", run);
         return;
     }
     // A failure: its report ends the channel, after the trace where there is one.
-    if (report_channel.size() < report_size || (!tool.has_trace && report_channel.size() != report_size) ||
+    if (report_channel.size() < report_size || (!tool.console && report_channel.size() != report_size) ||
         std::string_view(report_channel).substr(report_channel.size() - tail.size()) != tail)
         violated("a failure without its report", run);
     std::optional<int> number =
-        report_number(std::string_view(report_channel).substr(report_channel.size() - report_size, 29));
+        support::report_number(std::string_view(report_channel).substr(report_channel.size() - report_size, 29));
     if (!number || *number != run.status) violated("the report and the exit status disagree", run);
-    bool expected = *number == 201 || (*number == 106 && tool.reads_integers);
+    bool expected = *number == 201 || (*number == 106 && tool.integers);
     if (!expected) violated("a failure number the input cannot cause", run);
-    bool output_may_change = *number == 201 && tool.writes_while_computing;
+    bool output_may_change = *number == 201 && tool.partial;
     if (!output_may_change && output_after != earlier_output) violated("a failed run touched the earlier output", run);
 }
 
@@ -318,26 +264,26 @@ extern "C" void __wrap__Exit(int status) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const tool_facts& tool = the_tool();
+    const tool_table::tool_facts& tool = the_tool;
     std::string_view whole(reinterpret_cast<const char*>(data), size);
     std::string input(whole);
     std::string standard_input;
-    if (tool.has_trace) {
+    if (tool.reads_stdin) {
         std::size_t at = whole.find(stdin_marker);
         if (at != std::string_view::npos) {
             input = std::string(whole.substr(0, at));
             standard_input = std::string(whole.substr(at + stdin_marker.size()));
         }
     }
-    if (tool.too_slow(input)) return -1;
+    if (the_model.too_slow(input)) return -1;
 
     map_shared_area();
-    std::string scratch = fuzz::scratch_template(std::string(tool.name) + "_fuzz");
+    std::string scratch = support::scratch_template(std::string(tool.name) + "_fuzz");
     if (mkdtemp(scratch.data()) == nullptr) fail_setup("mkdtemp");
     const std::string dir = scratch + "/run";
     if (mkdir(dir.c_str(), 0755) != 0) fail_setup("mkdir");
-    put_file(dir + "/" + tool.input_name, input);
-    put_file(dir + "/" + tool.output_name, earlier_output);
+    put_file(dir + "/" + tool.input, input);
+    put_file(dir + "/" + tool.output, earlier_output);
     put_file(scratch + "/stdin", standard_input);
 
     std::memset(shared.counters, 0, shared.size);
@@ -361,8 +307,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     run_record run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, get_file(scratch + "/stdout").value_or(""),
                    get_file(scratch + "/stderr").value_or("")};
-    std::optional<std::string> input_after = get_file(dir + "/" + tool.input_name);
-    std::optional<std::string> output_after = get_file(dir + "/" + tool.output_name);
+    std::optional<std::string> input_after = get_file(dir + "/" + tool.input);
+    std::optional<std::string> output_after = get_file(dir + "/" + tool.output);
     std::set<std::string> names_after = names_in(dir);
     remove_tree(scratch);
 
@@ -373,6 +319,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (*shared.sanitizer_death != 0) violated("a sanitizer ended the run", run);
     check_run(tool, run, input, input_after, output_after, names_after);
-    if (fuzz::fault wrong = tool.result_fault(input, run.status, run.out, output_after)) violated(wrong, run);
+    if (support::fault wrong = the_model.result_fault(input, run.status, run.out, output_after)) violated(wrong, run);
     return 0;
 }

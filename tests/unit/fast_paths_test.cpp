@@ -1,9 +1,10 @@
 // The core's fast loops against the plain element loops they replace. The
-// plain loops are kept here, as they were written first, as the reference:
-// on random inputs the fast paths must give the same elements, the same
-// counts, the same bytes and the same failures. Each test runs on both forms
-// of the core's loops: those with SSE2 (where the build and the CPU have
-// them) and those a machine word at a time.
+// plain loops are kept, as they were written first, as the reference
+// (tests/support/reference_loops.h): on random inputs the fast paths must
+// give the same elements, the same counts, the same bytes and the same
+// failures. Each test runs on both forms of the core's loops: those with
+// SSE2 (where the build and the CPU have them) and those a machine word at
+// a time.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,104 +16,12 @@
 #include "fixtures.h"
 #include "long_num.h"
 #include "long_text.h"
+#include "reference_loops.h"
 #include "run_error.h"
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// The reference: the straightforward loops, one element or one byte a step.
-namespace reference {
-
-constexpr std::int64_t element_max = 2147483647;
-
-// x[2..n+1] := x[1..n], x[1] := digit, n := n + 1; false when n = cap.
-bool push_digit(std::int32_t* x, std::int32_t cap, std::int32_t digit) {
-    std::int32_t n = x[0];
-    if (n >= cap) return false;
-    for (std::int32_t i = n; i >= 1; --i) x[i + 1] = x[i];
-    x[1] = digit;
-    x[0] = n + 1;
-    return true;
-}
-
-// read_digits one character a statement; false where a digit does not fit
-// (the tool ends there with 201).
-bool read_digits(std::int32_t* x, std::int32_t cap, text_file& f, bool (*stop)(text_file&)) {
-    for (;;) {
-        if (stop(f)) return true;
-        std::int32_t c = read_char(f);
-        if (c >= '0' && c <= '9' && !push_digit(x, cap, c - '0')) return false;
-    }
-}
-
-// dst[1..n] := digits of src[1..n] * k with carry; the final carry follows.
-bool mul_small(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* src, std::int64_t k) {
-    std::int32_t n = src[0];
-    if (n > dst_cap) return false;
-    std::int64_t carry = 0;
-    for (std::int32_t i = 1; i <= n; ++i) {
-        std::int64_t t = src[i] * k + carry;
-        dst[i] = static_cast<std::int32_t>(t % 10);
-        carry = t / 10;
-    }
-    dst[0] = n;
-    while (carry > element_max) {
-        if (dst[0] == dst_cap) return false;
-        dst[++dst[0]] = static_cast<std::int32_t>(carry % 10);
-        carry /= 10;
-    }
-    if (carry > 0) {
-        if (dst[0] == dst_cap) return false;
-        dst[++dst[0]] = static_cast<std::int32_t>(carry);
-    }
-    return true;
-}
-
-// bigprod's rows: first times each digit of second, moved up to the digit's
-// place and added into total (cap elements each, zeroed at the start) with
-// the core's plain long addition.
-bool product_by_rows(std::vector<std::int32_t>& total, const std::int32_t* first, const std::int32_t* second,
-                     std::int32_t cap) {
-    std::vector<std::int32_t> row(static_cast<std::size_t>(cap) + 1, 0);
-    total.assign(static_cast<std::size_t>(cap) + 1, 0);
-    for (std::int32_t shift = 1; shift <= second[0]; ++shift) {
-        if (!mul_small(row.data(), cap, first, second[shift])) return false;
-        std::int32_t lift = shift - 1;
-        if (row[0] + lift > cap) return false;
-        for (std::int32_t i = row[0]; i >= 1; --i) row[static_cast<std::size_t>(i + lift)] = row[static_cast<std::size_t>(i)];
-        row[0] += lift;
-        for (std::int32_t i = 1; i <= lift; ++i) row[static_cast<std::size_t>(i)] = 0;
-        if (!long_ops::add(total.data(), cap, row.data(), cap, total.data(), cap)) return false;
-    }
-    return true;
-}
-
-// write_int of x[n], ..., x[1], each a statement of its own.
-void write(text_file& f, const std::int32_t* x) {
-    for (std::int32_t i = x[0]; i >= 1; --i) {
-        write_int(f, x[i]);
-        end_write(f);
-    }
-}
-
-// skip_line one character at a time.
-void skip_line(text_file& f) {
-    while (!at_eof(f))
-        if (read_char(f) == 10) return;
-}
-
-// The first byte in b[from, to) that is 26, stop or (when digits) a decimal
-// digit.
-std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, std::int32_t to, bool digits,
-                                    unsigned char stop) {
-    for (std::int32_t i = from; i < to; ++i) {
-        unsigned char c = b[i];
-        if (c == 26 || c == stop || (digits && c >= '0' && c <= '9')) return i;
-    }
-    return to;
-}
-
-}  // namespace reference
+namespace reference = support::reference;
 
 // ---------------------------------------------------------------------------
 // The two forms of the loops.
@@ -380,12 +289,15 @@ TEST_P(fast_mul_small, repeated_steps_run_out_of_room_at_the_same_step) {
         std::int32_t cap;
     };
     std::mt19937 rng(23);
-    std::vector<row> rows = {{2, 1000},   {3, 1000},    {7, 1000},          {10, 1000},        {11, 1000},
-                             {99, 1000},  {0, 1000},    {131071, 1000},     {131072, 1000},    {2147483647, 1000},
-                             {2147483648LL, 1000}, {2, 37}, {0, 64}};
+    std::vector<row> rows = {
+        {.base = 2, .cap = 1000},          {.base = 3, .cap = 1000},      {.base = 7, .cap = 1000},
+        {.base = 10, .cap = 1000},         {.base = 11, .cap = 1000},     {.base = 99, .cap = 1000},
+        {.base = 0, .cap = 1000},          {.base = 131071, .cap = 1000}, {.base = 131072, .cap = 1000},
+        {.base = 2147483647, .cap = 1000}, {.base = 2147483648LL, .cap = 1000},
+        {.base = 2, .cap = 37},            {.base = 0, .cap = 64}};
     for (int extra = 0; extra < 12; ++extra)
-        rows.push_back({std::uniform_int_distribution<std::int64_t>(2, 2147483648LL)(rng),
-                        std::uniform_int_distribution<std::int32_t>(1, 1000)(rng)});
+        rows.push_back({.base = std::uniform_int_distribution<std::int64_t>(2, 2147483648LL)(rng),
+                        .cap = std::uniform_int_distribution<std::int32_t>(1, 1000)(rng)});
     for (const row& r : rows) {
         SCOPED_TRACE("base " + std::to_string(r.base) + ", room " + std::to_string(r.cap));
         elements plain(static_cast<std::size_t>(r.cap) + 1, 0);

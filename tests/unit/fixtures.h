@@ -5,24 +5,19 @@
 #include <string>
 
 #include "failure.h"
+#include "scratch.h"
 #include "text_file.h"
 
 namespace unit {
 
-// A scratch directory for one test, removed afterwards.
-class scratch {
+// A scratch directory for one test, removed afterwards (the one of
+// tests/support/scratch.h), named the way these tests name files.
+class scratch : public support::scratch_dir {
 public:
-    scratch();
-    ~scratch();
-    scratch(const scratch&) = delete;
-    scratch& operator=(const scratch&) = delete;
-
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    std::string write(const std::string& name, const std::string& bytes) const;  // returns the path
-    std::string read(const std::string& name) const;
-
-private:
-    std::string dir_;
+    scratch() : support::scratch_dir("core-test") {}
+    std::string path(const std::string& name) const { return file(name); }
+    // The file's bytes; "" when there is no such file.
+    std::string read(const std::string& name) const { return scratch_dir::read(name).value_or(""); }
 };
 
 // A text_file open for reading on the given bytes, with no failure pending.

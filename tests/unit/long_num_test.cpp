@@ -1,10 +1,10 @@
 // The long number and its operations, element by element.
-#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
+#include "exact.h"
 #include "fixtures.h"
 #include "long_num.h"
 #include "long_text.h"
@@ -47,11 +47,11 @@ TEST(push_digit, each_digit_becomes_the_least_significant) {
         elements expected;
     };
     const row rows[] = {
-        {"", {0}},
-        {"5", {1, 5}},
-        {"907", {3, 7, 0, 9}},
-        {"007", {3, 7, 0, 0}},
-        {"1234", {4, 4, 3, 2, 1}},
+        {.pushed = "", .expected = {0}},
+        {.pushed = "5", .expected = {1, 5}},
+        {.pushed = "907", .expected = {3, 7, 0, 9}},
+        {.pushed = "007", .expected = {3, 7, 0, 0}},
+        {.pushed = "1234", .expected = {4, 4, 3, 2, 1}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.pushed);
@@ -84,15 +84,15 @@ TEST(mul_small, gives_the_elements_of_its_steps) {
         std::string text;
     };
     const row rows[] = {
-        {"1234", 56, {5, 4, 0, 1, 9, 6}, "69104"},
-        {"99", 25, {3, 5, 7, 24}, "2475"},  // the final carry kept whole
-        {"999", 99, {4, 1, 0, 9, 98}, "98901"},
-        {"123", 45, {4, 5, 3, 5, 5}, "5535"},
-        {"007", 3, {3, 1, 2, 0}, "021"},
-        {"123", 0, {3, 0, 0, 0}, "000"},
-        {"", 7, {0}, ""},
-        {"12", -3, {2, -6, -3}, "-3-6"},  // a negative factor, step by step
-        {"1", 2147483647, {2, 7, 214748364}, "2147483647"},
+        {.src = "1234", .k = 56, .expected = {5, 4, 0, 1, 9, 6}, .text = "69104"},
+        {.src = "99", .k = 25, .expected = {3, 5, 7, 24}, .text = "2475"},  // the final carry kept whole
+        {.src = "999", .k = 99, .expected = {4, 1, 0, 9, 98}, .text = "98901"},
+        {.src = "123", .k = 45, .expected = {4, 5, 3, 5, 5}, .text = "5535"},
+        {.src = "007", .k = 3, .expected = {3, 1, 2, 0}, .text = "021"},
+        {.src = "123", .k = 0, .expected = {3, 0, 0, 0}, .text = "000"},
+        {.src = "", .k = 7, .expected = {0}, .text = ""},
+        {.src = "12", .k = -3, .expected = {2, -6, -3}, .text = "-3-6"},  // a negative factor, step by step
+        {.src = "1", .k = 2147483647, .expected = {2, 7, 214748364}, .text = "2147483647"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.src + " times " + std::to_string(r.k));
@@ -169,28 +169,22 @@ TEST(mul_small, stays_exact_over_many_steps) {
     std::uniform_int_distribution<std::int64_t> factor(0, 2147483648LL);
     long_num<1000> a = from_digits("1");
     long_num<1000> b{};
-    mpz_t oracle;
-    mpz_init_set_ui(oracle, 1);
+    mpz_class oracle = 1;
     for (int step = 0; step < 100; ++step) {
         std::int64_t k = step % 10 == 0 ? 2147483647 : factor(rng);
         ASSERT_TRUE(mul_small(b, a, k));
         copy_long(a, b);
-        mpz_mul_ui(oracle, oracle, static_cast<unsigned long>(k));
-        if (k == 0) mpz_set_ui(oracle, 0);
-        char* text = mpz_get_str(nullptr, 10, oracle);
-        std::string expected = text;
-        free(text);
+        oracle *= static_cast<unsigned long>(k);
         std::string got = written(a);
-        if (mpz_sgn(oracle) == 0) {
+        if (oracle == 0) {
             EXPECT_EQ(got.find_first_not_of('0'), std::string::npos);
-            mpz_set_ui(oracle, 1);
+            oracle = 1;
             a = from_digits("1");
         } else {
-            ASSERT_EQ(got, expected) << "step " << step;
+            ASSERT_EQ(got, support::padded(oracle)) << "step " << step;
         }
         for (std::int32_t i = 1; i < a.d[0]; ++i) ASSERT_LE(a.d[i], 9);
     }
-    mpz_clear(oracle);
 }
 
 TEST(copy_long, copies_the_count_and_the_elements_in_use_only) {
@@ -216,14 +210,14 @@ TEST(read_digits, takes_the_digits_up_to_the_stop) {
         std::string rest;
     };
     const row rows[] = {
-        {"1 2-3x4\r\n56", false, "1234", "\r\n56"},
-        {"123\r\n45\r\n", true, "12345", ""},
-        {"\r\n45", false, "", "\r\n45"},
-        {"12\n34\n", false, "1234", ""},        // LF alone does not end the line
-        {"12\r34\r\n", false, "12", "\r34\r\n"},
-        {"12\x1a" "34", true, "12", ""},        // nothing after 26 is read
-        {"", false, "", ""},
-        {"007", false, "007", ""},
+        {.input = "1 2-3x4\r\n56", .up_to_eof = false, .number = "1234", .rest = "\r\n56"},
+        {.input = "123\r\n45\r\n", .up_to_eof = true, .number = "12345", .rest = ""},
+        {.input = "\r\n45", .up_to_eof = false, .number = "", .rest = "\r\n45"},
+        {.input = "12\n34\n", .up_to_eof = false, .number = "1234", .rest = ""},  // LF alone does not end the line
+        {.input = "12\r34\r\n", .up_to_eof = false, .number = "12", .rest = "\r34\r\n"},
+        {.input = "12\x1a" "34", .up_to_eof = true, .number = "12", .rest = ""},  // nothing after 26 is read
+        {.input = "", .up_to_eof = false, .number = "", .rest = ""},
+        {.input = "007", .up_to_eof = false, .number = "007", .rest = ""},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(::testing::PrintToString(r.input));
@@ -279,12 +273,12 @@ TEST(add_long, adds_over_the_longer_count_and_appends_the_carry) {
         elements expected;
     };
     const row rows[] = {
-        {"1234", "987", {4, 1, 2, 2, 2}},
-        {"999", "1", {4, 0, 0, 0, 1}},
-        {"0005", "7", {4, 2, 1, 0, 0}},
-        {"00", "0", {2, 0, 0}},
-        {"", "", {0}},
-        {"", "5", {1, 5}},
+        {.a = "1234", .b = "987", .expected = {4, 1, 2, 2, 2}},
+        {.a = "999", .b = "1", .expected = {4, 0, 0, 0, 1}},
+        {.a = "0005", .b = "7", .expected = {4, 2, 1, 0, 0}},
+        {.a = "00", .b = "0", .expected = {2, 0, 0}},
+        {.a = "", .b = "", .expected = {0}},
+        {.a = "", .b = "5", .expected = {1, 5}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.a + " + " + r.b);

@@ -24,13 +24,13 @@ TEST(format_report, places_the_number_and_the_place_in_the_template) {
         const char* text;
     };
     const row rows[] = {
-        {2, 0, "Runtime error   2 at 00000000"},
-        {32, 0x1234ABCD, "Runtime error  32 at 1234ABCD"},
-        {106, 0xFF, "Runtime error 106 at 000000FF"},
-        {201, 0xFFFFFFFF, "Runtime error 201 at FFFFFFFF"},
-        {258, 0x10, "Runtime error   2 at 00000010"},  // only the low 8 bits
-        {-1, 0xA, "Runtime error 255 at 0000000A"},
-        {256, 0, "Runtime error   0 at 00000000"},
+        {.number = 2, .place = 0, .text = "Runtime error   2 at 00000000"},
+        {.number = 32, .place = 0x1234ABCD, .text = "Runtime error  32 at 1234ABCD"},
+        {.number = 106, .place = 0xFF, .text = "Runtime error 106 at 000000FF"},
+        {.number = 201, .place = 0xFFFFFFFF, .text = "Runtime error 201 at FFFFFFFF"},
+        {.number = 258, .place = 0x10, .text = "Runtime error   2 at 00000010"},  // only the low 8 bits
+        {.number = -1, .place = 0xA, .text = "Runtime error 255 at 0000000A"},
+        {.number = 256, .place = 0, .text = "Runtime error   0 at 00000000"},
     };
     for (const row& r : rows) EXPECT_EQ(report(r.number, r.place), r.text);
 }
@@ -198,10 +198,10 @@ TEST_F(run_error_death, a_standard_handle_that_cannot_serve_fails_at_its_first_u
         int failure;
     };
     const row rows[] = {
-        {"no standard output", 1, -1, 105},
-        {"no standard input", 0, -1, 104},
-        {"output open for reading", 1, O_RDONLY, 105},
-        {"input open for writing", 0, O_WRONLY, 104},
+        {.what = "no standard output", .fd = 1, .open_mode = -1, .failure = 105},
+        {.what = "no standard input", .fd = 0, .open_mode = -1, .failure = 104},
+        {.what = "output open for reading", .fd = 1, .open_mode = O_RDONLY, .failure = 105},
+        {.what = "input open for writing", .fd = 0, .open_mode = O_WRONLY, .failure = 104},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);

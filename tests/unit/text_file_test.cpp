@@ -31,8 +31,10 @@ TEST(reading, at_eoln_is_true_at_cr_and_at_the_end_only) {
         std::string input;
         bool eoln;
     };
-    const row rows[] = {{"\r\n", true}, {"\r", true}, {"\n", false}, {"a", false},
-                        {"\x1a", true}, {"", true},   {" ", false}};
+    const row rows[] = {{.input = "\r\n", .eoln = true}, {.input = "\r", .eoln = true},
+                        {.input = "\n", .eoln = false},  {.input = "a", .eoln = false},
+                        {.input = "\x1a", .eoln = true}, {.input = "", .eoln = true},
+                        {.input = " ", .eoln = false}};
     for (const row& r : rows) {
         SCOPED_TRACE(::testing::PrintToString(r.input));
         reader in(r.input);
@@ -66,7 +68,8 @@ TEST(reading, a_nul_is_an_ordinary_character_also_first_in_a_block) {
         const char* name;
         std::string before;  // read first, character by character
     };
-    const row rows[] = {{"at the start", ""}, {"first in the second block", std::string(text_buffer_size, 'a')}};
+    const row rows[] = {{.name = "at the start", .before = ""},
+                        {.name = "first in the second block", .before = std::string(text_buffer_size, 'a')}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         reader in(r.before + std::string(1, '\0') + "b");
@@ -144,9 +147,9 @@ TEST(skip_line, ends_a_line_at_its_lf) {
 // A token and what read_int makes of it: its value, or 106.
 struct token_row {
     std::string input;
-    std::int32_t value;
-    std::int32_t failure;
-    std::string rest;  // what the next reads see
+    std::int32_t value = 0;
+    std::int32_t failure = 0;
+    std::string rest = "";  // what the next reads see
 };
 
 class read_int_tokens : public ::testing::TestWithParam<token_row> {};
@@ -166,34 +169,45 @@ TEST_P(read_int_tokens, converts_or_fails_with_106) {
 INSTANTIATE_TEST_SUITE_P(
     table, read_int_tokens,
     ::testing::Values(
-        token_row{"5", 5, 0, ""}, token_row{"+5", 5, 0, ""}, token_row{"-5", -5, 0, ""},
-        token_row{"0007", 7, 0, ""}, token_row{"0", 0, 0, ""}, token_row{"-0", 0, 0, ""},
-        token_row{"$1F", 31, 0, ""}, token_row{"x1F", 31, 0, ""}, token_row{"X1f", 31, 0, ""},
-        token_row{"0x1F", 31, 0, ""}, token_row{"0X1f", 31, 0, ""}, token_row{"-$1F", -31, 0, ""},
-        token_row{"+0x10", 16, 0, ""},
-        token_row{"$FFFFFFFF", -1, 0, ""}, token_row{"-$FFFFFFFF", 1, 0, ""},
-        token_row{"$80000000", -2147483647 - 1, 0, ""}, token_row{"-$80000000", -2147483647 - 1, 0, ""},
-        token_row{"$0000000000FFFFFFFF", -1, 0, ""},  // leading zeros do not count
-        token_row{"$100000000", 0, 106, ""},           // nine significant digits
-        token_row{"2147483647", 2147483647, 0, ""}, token_row{"-2147483648", -2147483647 - 1, 0, ""},
-        token_row{"0000000002147483647", 2147483647, 0, ""},
-        token_row{"2147483648", 0, 106, ""}, token_row{"+2147483648", 0, 106, ""},
-        token_row{"-2147483649", 0, 106, ""}, token_row{"99999999999", 0, 106, ""},
-        token_row{"12abc", 0, 106, ""}, token_row{"+", 0, 106, ""}, token_row{"-", 0, 106, ""},
-        token_row{"$", 0, 106, ""}, token_row{"0x", 0, 106, ""}, token_row{"x", 0, 106, ""},
-        token_row{"$G", 0, 106, ""}, token_row{"--5", 0, 106, ""}, token_row{"5-", 0, 106, ""},
-        token_row{"1.5", 0, 106, ""}, token_row{"0x-5", 0, 106, ""}, token_row{"00x5", 0, 106, ""},
+        token_row{.input = "5", .value = 5}, token_row{.input = "+5", .value = 5},
+        token_row{.input = "-5", .value = -5},
+        token_row{.input = "0007", .value = 7}, token_row{.input = "0", .value = 0},
+        token_row{.input = "-0", .value = 0},
+        token_row{.input = "$1F", .value = 31}, token_row{.input = "x1F", .value = 31},
+        token_row{.input = "X1f", .value = 31},
+        token_row{.input = "0x1F", .value = 31}, token_row{.input = "0X1f", .value = 31},
+        token_row{.input = "-$1F", .value = -31},
+        token_row{.input = "+0x10", .value = 16},
+        token_row{.input = "$FFFFFFFF", .value = -1}, token_row{.input = "-$FFFFFFFF", .value = 1},
+        token_row{.input = "$80000000", .value = -2147483647 - 1},
+        token_row{.input = "-$80000000", .value = -2147483647 - 1},
+        token_row{.input = "$0000000000FFFFFFFF", .value = -1},  // leading zeros do not count
+        token_row{.input = "$100000000", .failure = 106},       // nine significant digits
+        token_row{.input = "2147483647", .value = 2147483647},
+        token_row{.input = "-2147483648", .value = -2147483647 - 1},
+        token_row{.input = "0000000002147483647", .value = 2147483647},
+        token_row{.input = "2147483648", .failure = 106}, token_row{.input = "+2147483648", .failure = 106},
+        token_row{.input = "-2147483649", .failure = 106}, token_row{.input = "99999999999", .failure = 106},
+        token_row{.input = "12abc", .failure = 106}, token_row{.input = "+", .failure = 106},
+        token_row{.input = "-", .failure = 106},
+        token_row{.input = "$", .failure = 106}, token_row{.input = "0x", .failure = 106},
+        token_row{.input = "x", .failure = 106},
+        token_row{.input = "$G", .failure = 106}, token_row{.input = "--5", .failure = 106},
+        token_row{.input = "5-", .failure = 106},
+        token_row{.input = "1.5", .failure = 106}, token_row{.input = "0x-5", .failure = 106},
+        token_row{.input = "00x5", .failure = 106},
         // Blanks, control characters and line ends before the token.
-        token_row{" \t\r\n\r\n  42", 42, 0, ""}, token_row{"\x01\x7f", 0, 106, ""},
-        token_row{"\x80", 0, 106, ""},
+        token_row{.input = " \t\r\n\r\n  42", .value = 42}, token_row{.input = "\x01\x7f", .failure = 106},
+        token_row{.input = "\x80", .failure = 106},
         // The token ends in front of a byte of 32 or less, which stays.
-        token_row{"45 abc", 45, 0, " abc"}, token_row{"45\r\nx", 45, 0, "\r\nx"},
-        token_row{"45\x1a" "9", 45, 0, ""},
+        token_row{.input = "45 abc", .value = 45, .rest = " abc"},
+        token_row{.input = "45\r\nx", .value = 45, .rest = "\r\nx"},
+        token_row{.input = "45\x1a" "9", .value = 45},
         // At most 32 characters: the rest stays for the next operation.
-        token_row{std::string(33, '0') + "5", 0, 0, "05"},
-        token_row{std::string(31, '0') + "12", 1, 0, "2"},
+        token_row{.input = std::string(33, '0') + "5", .value = 0, .rest = "05"},
+        token_row{.input = std::string(31, '0') + "12", .value = 1, .rest = "2"},
         // The end of data before any token: 0 and no failure.
-        token_row{"", 0, 0, ""}, token_row{" \r\n\t", 0, 0, ""}, token_row{"  \x1a" "5", 0, 0, ""}));
+        token_row{.input = ""}, token_row{.input = " \r\n\t"}, token_row{.input = "  \x1a" "5"}));
 
 TEST(read_int, reads_tokens_one_after_another_and_across_buffer_blocks) {
     std::string input(text_buffer_size - 2, ' ');
@@ -225,16 +239,16 @@ TEST(failures, operations_on_a_file_not_open_for_them) {
         std::int32_t failure;
     };
     const row on_closed[] = {
-        {"read_char", [](text_file& f) { EXPECT_EQ(read_char(f), 26); }, 104},
-        {"at_eoln", [](text_file& f) { EXPECT_TRUE(at_eoln(f)); }, 104},
-        {"at_eof", [](text_file& f) { EXPECT_TRUE(at_eof(f)); }, 104},
-        {"read_int", [](text_file& f) { EXPECT_EQ(read_int(f), 0); }, 104},
-        {"skip_line", [](text_file& f) { skip_line(f); }, 104},
-        {"write_int", [](text_file& f) { write_int(f, 1); }, 105},
-        {"write_str", [](text_file& f) { write_str(f, "x"); }, 105},
-        {"write_eol", [](text_file& f) { write_eol(f); }, 105},
-        {"end_write", [](text_file& f) { end_write(f); }, 103},
-        {"close_file", [](text_file& f) { close_file(f); }, 103},
+        {.what = "read_char", .op = [](text_file& f) { EXPECT_EQ(read_char(f), 26); }, .failure = 104},
+        {.what = "at_eoln", .op = [](text_file& f) { EXPECT_TRUE(at_eoln(f)); }, .failure = 104},
+        {.what = "at_eof", .op = [](text_file& f) { EXPECT_TRUE(at_eof(f)); }, .failure = 104},
+        {.what = "read_int", .op = [](text_file& f) { EXPECT_EQ(read_int(f), 0); }, .failure = 104},
+        {.what = "skip_line", .op = [](text_file& f) { skip_line(f); }, .failure = 104},
+        {.what = "write_int", .op = [](text_file& f) { write_int(f, 1); }, .failure = 105},
+        {.what = "write_str", .op = [](text_file& f) { write_str(f, "x"); }, .failure = 105},
+        {.what = "write_eol", .op = [](text_file& f) { write_eol(f); }, .failure = 105},
+        {.what = "end_write", .op = [](text_file& f) { end_write(f); }, .failure = 103},
+        {.what = "close_file", .op = [](text_file& f) { close_file(f); }, .failure = 103},
     };
     for (const row& r : on_closed) {
         SCOPED_TRACE(r.what);
@@ -267,10 +281,10 @@ TEST(opening, failures_are_the_systems_numbers_and_leave_the_file_closed) {
     };
     ASSERT_EQ(mkdir(dir.path("sub").c_str(), 0755), 0);
     const row rows[] = {
-        {dir.path("missing"), false, 2},
-        {dir.path("no/such/dir"), false, 2},
-        {dir.path("no/such/dir"), true, 2},
-        {dir.path("sub"), true, 21},
+        {.name = dir.path("missing"), .for_writing = false, .failure = 2},
+        {.name = dir.path("no/such/dir"), .for_writing = false, .failure = 2},
+        {.name = dir.path("no/such/dir"), .for_writing = true, .failure = 2},
+        {.name = dir.path("sub"), .for_writing = true, .failure = 21},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -1,52 +1,22 @@
 // What each tool must have written for an input, worked out apart from the
 // tools: the input read by the plain model of reading_model.h, the numbers
-// by exact wide integers. Each check gives nothing when the run's status,
-// output file and (for bigpow) trace agree with the input, and otherwise
-// what is wrong.
+// by exact wide integers (exact.h). Each check gives nothing when the run's
+// status, output file and (for bigpow) trace agree with the input, and
+// otherwise what is wrong. The fuzz targets and the end-to-end garbage test
+// check every run against these; tool_models at the end holds one row a tool.
 #pragma once
-
-#include <gmpxx.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "exact.h"
 #include "reading_model.h"
 
-namespace fuzz {
+namespace support {
 
 using fault = const char*;  // nullptr: no fault
-
-struct digit_run {
-    std::string digits;
-    bool overflow = false;  // a digit beyond the capacity came
-};
-
-// The digits read_digits takes, up to the stop, or up to the first digit
-// that does not fit cap.
-inline digit_run read_digit_run(model_reader& in, bool to_eof, std::size_t cap) {
-    digit_run run;
-    while (!(to_eof ? in.at_eof() : in.at_eoln())) {
-        std::int32_t c = in.read_char();
-        if (c < '0' || c > '9') continue;
-        if (run.digits.size() == cap) {
-            run.overflow = true;
-            return run;
-        }
-        run.digits += static_cast<char>(c);
-    }
-    return run;
-}
-
-inline mpz_class value_of(const std::string& digits) { return digits.empty() ? mpz_class(0) : mpz_class(digits, 10); }
-
-// The value's decimal digits padded on the left with zeros to width; a
-// zero value has no significant digit.
-inline std::string padded(const mpz_class& v, std::size_t width) {
-    std::string s = v == 0 ? std::string() : v.get_str(10);
-    return s.size() < width ? std::string(width - s.size(), '0') + s : s;
-}
 
 // status 201, or 0 with the expected output.
 inline fault output_or_capacity(bool overflow, int status, const std::optional<std::string>& output,
@@ -77,7 +47,8 @@ inline fault bigscale_fault(std::string_view input, int status, const std::strin
     std::optional<std::int32_t> k = in.read_int();
     if (!k) return status == 106 ? nullptr : "a multiplier off the syntax did not end with 106";
     mpz_class product = value_of(number.digits) * (*k < 0 ? -mpz_class(*k) : mpz_class(*k));
-    std::string want = (*k < 0 && product != 0 ? "-" : "") + padded(product, number.digits.size());
+    std::string want = *k < 0 && product != 0 ? "-" : "";
+    want.append(padded(product, number.digits.size()));
     return output_or_capacity(false, status, output, want);
 }
 
@@ -112,8 +83,6 @@ struct sequence_check {
     bool all_seen() const { return at == written.size(); }
 };
 
-inline std::size_t digits_of(const mpz_class& v) { return v == 0 ? 1 : mpz_sizeinbase(v.get_mpz_t(), 10); }
-
 inline fault permcount_fault(std::string_view input, int status, const std::string&,
                              const std::optional<std::string>& output) {
     model_reader in(input);
@@ -127,7 +96,7 @@ inline fault permcount_fault(std::string_view input, int status, const std::stri
         fact *= static_cast<unsigned long>(i);
         std::string line = std::to_string(i) + "--------" + fact.get_str(10) + "\r\n";
         if (table.all_seen() && status == 201)
-            return digits_of(fact) > long_cap ? nullptr : "201 at a factorial within the capacity";
+            return digit_count(fact) > long_cap ? nullptr : "201 at a factorial within the capacity";
         if (!table.next(line)) return "wrong table";
     }
     return status == 0 && table.all_seen() ? nullptr : "the table does not end where it should";
@@ -148,13 +117,53 @@ inline fault bigpow_fault(std::string_view input, int status, const std::string&
     std::string text = "1";
     for (std::int64_t k = 1; k <= *exponent; ++k) {
         power *= magnitude;
-        text = (*base < 0 && k % 2 == 1 && power != 0 ? "-" : "") + power.get_str(10);
+        text.clear();
+        if (*base < 0 && k % 2 == 1 && power != 0) text.push_back('-');
+        text.append(power.get_str(10));
         if (shown.all_seen() && status == 201)
-            return digits_of(power) > long_cap ? nullptr : "201 at a power within the capacity";
+            return digit_count(power) > long_cap ? nullptr : "201 at a power within the capacity";
         if (!shown.next(text)) return "wrong trace";
     }
     if (status != 0 || !shown.all_seen()) return "the trace does not end where it should";
     return output == text ? nullptr : "wrong output";
 }
 
-}  // namespace fuzz
+// bigpow with a base of -1, 0 or 1 runs one quick step per unit of the
+// exponent, and an exponent in the billions takes minutes; such inputs are
+// not run when the exponent passes this bound.
+constexpr std::int32_t longest_trivial_power = 100000;
+
+inline bool bigpow_too_slow(std::string_view input) {
+    model_reader model(input);
+    std::optional<std::int32_t> base = model.read_int();
+    std::optional<std::int32_t> exponent = model.read_int();
+    return base && exponent && *base >= -1 && *base <= 1 && *exponent > longest_trivial_power;
+}
+
+inline bool never_too_slow(std::string_view) { return false; }
+
+// A tool's model: the inputs it takes minutes over by design, which are
+// not run, and what is wrong with a run's status, trace and output.
+struct tool_model {
+    const char* name;
+    bool (*too_slow)(std::string_view input);
+    fault (*result_fault)(std::string_view input, int status, const std::string& trace,
+                          const std::optional<std::string>& output);
+};
+
+inline constexpr tool_model tool_models[] = {
+    {.name = "bigprod", .too_slow = never_too_slow, .result_fault = bigprod_fault},
+    {.name = "permcount", .too_slow = never_too_slow, .result_fault = permcount_fault},
+    {.name = "bigscale", .too_slow = never_too_slow, .result_fault = bigscale_fault},
+    {.name = "bigsum", .too_slow = never_too_slow, .result_fault = bigsum_fault},
+    {.name = "bigpow", .too_slow = bigpow_too_slow, .result_fault = bigpow_fault},
+};
+
+// The model of the named tool, or nullptr when there is none.
+constexpr const tool_model* model_of(std::string_view name) {
+    for (const tool_model& m : tool_models)
+        if (name == m.name) return &m;
+    return nullptr;
+}
+
+}  // namespace support

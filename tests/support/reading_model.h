@@ -1,5 +1,6 @@
 // A plain model of how the tools read a text file, written apart from the
-// core so that the fuzz targets can check the real layer against it: the
+// core so that the tests and the fuzz targets can check the real layer and
+// the tools against it: the
 // data ends at the first byte 26 or at the end of the bytes, a CR ends a line
 // for at_eoln and an LF for skip_line, and an integer token is at most 32
 // characters of code above 32.
@@ -8,9 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
-namespace fuzz {
+namespace support {
 
 // The value of an integer token, or nothing when the token is no integer:
 // an optional sign, then decimal digits up to 2147483647 (2147483648 after
@@ -78,4 +80,26 @@ private:
     std::size_t pos_ = 0;
 };
 
-}  // namespace fuzz
+// The digits of a digit run: every decimal digit up to the stop (the line
+// end, or the end of the data), others passed over; or up to the first digit
+// that does not fit cap.
+struct digit_run {
+    std::string digits;
+    bool overflow = false;  // a digit beyond the capacity came
+};
+
+inline digit_run read_digit_run(model_reader& in, bool to_eof, std::size_t cap = std::string::npos) {
+    digit_run run;
+    while (!(to_eof ? in.at_eof() : in.at_eoln())) {
+        std::int32_t c = in.read_char();
+        if (c < '0' || c > '9') continue;
+        if (run.digits.size() == cap) {
+            run.overflow = true;
+            return run;
+        }
+        run.digits += static_cast<char>(c);
+    }
+    return run;
+}
+
+}  // namespace support
