@@ -76,6 +76,51 @@ std::int32_t mul_groups(std::int32_t* dst, const std::int32_t* src, std::int32_t
     return static_cast<std::int32_t>(p - src);
 }
 
+// The largest k for mul_small_digits: 15 * k plus a carry below 25 stays
+// below 256, the size of the tables of its steps.
+constexpr std::uint32_t table_k_max = 15;
+
+// The last digit and the carry of each step value t below 256.
+struct step_table {
+    unsigned char digit[256];
+    unsigned char carry[256];
+};
+constexpr step_table make_steps() {
+    step_table t{};
+    for (std::int32_t v = 0; v < 256; ++v) {
+        t.digit[v] = static_cast<unsigned char>(v % 10);
+        t.carry[v] = static_cast<unsigned char>(v / 10);
+    }
+    return t;
+}
+constexpr step_table steps = make_steps();
+
+// The single steps of mul_small, t := element * k + carry, dst := its last
+// digit, carry := the rest, for each group of sixteen elements from i up to
+// last while the group's elements are 0 to 15, for k from 0 to table_k_max;
+// returns the first i not done. t stays below 256 (a carry below 25 gives
+// one below 25 again), so its digit and carry come from the tables, without
+// a division.
+std::int32_t mul_small_digits(std::int32_t* dst, const std::int32_t* src, std::int32_t i, std::int32_t last,
+                              std::uint32_t k, std::uint32_t* carry) {
+    std::uint32_t c = *carry;
+    const std::int32_t* p = src + i;
+    const std::int32_t* end = src + last - 15;
+    std::int32_t* q = dst + i;
+    for (; p <= end; p += 16, q += 16) {
+        std::int32_t any = 0;
+        for (std::int32_t j = 0; j < 16; ++j) any |= p[j];
+        if (static_cast<std::uint32_t>(any) > 15) break;
+        for (std::int32_t j = 0; j < 16; ++j) {
+            std::uint32_t t = static_cast<std::uint32_t>(p[j]) * k + c;
+            q[j] = steps.digit[t];
+            c = steps.carry[t];
+        }
+    }
+    *carry = c;
+    return static_cast<std::int32_t>(p - src);
+}
+
 #if CORE_SSE2_LOOPS && !defined(__x86_64__)
 // mul_groups in 32-bit words, each pair of digits moved in one SSE2
 // register (a 32-bit machine needs two of its own registers for one).
@@ -109,8 +154,9 @@ CORE_SSE2_TARGET std::int32_t mul_groups_sse2(std::int32_t* dst, const std::int3
 
 // Four elements at a time while they are small and k is not negative (their
 // sum times k, plus the carry, splits into the same digits and carry as four
-// single steps); element by element for the rest, and for the top element
-// when it exceeds 15.
+// single steps), in the plain loops sixteen single steps from the tables
+// first when k is at most table_k_max; element by element for the rest, and
+// for the top element when it exceeds 15.
 bool mul_small(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* src, std::int64_t k) {
     std::int32_t n = src[0];
     if (n > dst_cap) return false;
@@ -119,11 +165,22 @@ bool mul_small(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* src,
     // 2^17 is the largest power of two for which 16667 * k fits 32 bits.
     if (k >= 0 && k < (1 << 17)) {
         std::uint32_t c = 0;
+        std::uint32_t k32 = static_cast<std::uint32_t>(k);
 #if CORE_SSE2_LOOPS && !defined(__x86_64__)
-        if (cpu::sse2()) i = mul_groups_sse2(dst, src, 1, n, static_cast<std::uint32_t>(k), &c);
-        else i = mul_groups<std::uint32_t>(dst, src, 1, n, static_cast<std::uint32_t>(k), &c);
+        if (cpu::sse2()) {
+            i = mul_groups_sse2(dst, src, 1, n, k32, &c);
+        } else {
+            if (k32 <= table_k_max) i = mul_small_digits(dst, src, 1, n, k32, &c);
+            i = mul_groups<std::uint32_t>(dst, src, i, n, k32, &c);
+        }
+#elif CORE_SSE2_LOOPS
+        // x86-64 keeps the four-element groups where it has SSE2; its plain
+        // form runs the loops of the builds without SSE2.
+        if (!cpu::sse2() && k32 <= table_k_max) i = mul_small_digits(dst, src, 1, n, k32, &c);
+        i = mul_groups<std::uint32_t>(dst, src, i, n, k32, &c);
 #else
-        i = mul_groups<std::uint32_t>(dst, src, 1, n, static_cast<std::uint32_t>(k), &c);
+        if (k32 <= table_k_max) i = mul_small_digits(dst, src, 1, n, k32, &c);
+        i = mul_groups<std::uint32_t>(dst, src, i, n, k32, &c);
 #endif
         carry = c;
     } else if (k >= 0 && k <= element_max + 1) {

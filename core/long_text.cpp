@@ -81,21 +81,57 @@ using word = std::uintptr_t;
 constexpr std::int32_t word_size = sizeof(word);
 constexpr word low_bytes = ~word{0} / 255;  // 0x0101...
 
+// The word whose bytes in memory order are p[0], p[-1], ..., each element
+// 0 to 15.
+inline word pack_word(const std::int32_t* p) {
+    word w = 0;
+    for (std::int32_t k = 0; k < word_size; ++k) {
+        std::int32_t shift = std::endian::native == std::endian::big ? 8 * (word_size - 1 - k) : 8 * k;
+        w |= static_cast<word>(static_cast<std::uint32_t>(p[-k])) << shift;
+    }
+    return w;
+}
+
 // format_digits a machine word of characters at a time: the elements are
 // taken while all of them are 0 to 15, as bytes of one word, which is then
-// tested for 0 to 9 in one step and stored. Returns how many were done.
+// tested for 0 to 9 in one step and stored; eight elements a step first
+// (two words on a 32-bit machine, one test of their range for both).
+// Returns how many were done.
 std::int32_t format_words(unsigned char* out, const std::int32_t* x, std::int32_t top, std::int32_t limit) {
     std::int32_t m = 0;
+    constexpr std::int32_t words_a_step = 8 / word_size;
+    for (; limit - m >= 8; m += 8) {
+        const std::int32_t* p = x + top - m;
+        // Each word built up from its most significant byte, the range of
+        // all eight elements taken on the way.
+        std::uint32_t any = 0;
+        word w[words_a_step];
+        for (std::int32_t j = 0; j < words_a_step; ++j) {
+            word v = 0;
+            for (std::int32_t k = 0; k < word_size; ++k) {
+                std::int32_t at = j * word_size + (std::endian::native == std::endian::big ? k : word_size - 1 - k);
+                std::uint32_t e = static_cast<std::uint32_t>(p[-at]);
+                any |= e;
+                v = v << 8 | e;
+            }
+            w[j] = v;
+        }
+        if (any > 15) break;
+        word tens = 0;
+        for (std::int32_t j = 0; j < words_a_step; ++j) tens |= w[j] + low_bytes * 6;
+        // Bytes of 10 to 15 carry into bit 4 when 6 is added.
+        if ((tens & (low_bytes * 0x10)) != 0) break;
+        for (std::int32_t j = 0; j < words_a_step; ++j) {
+            word text = w[j] + low_bytes * '0';
+            std::memcpy(out + m + j * word_size, &text, sizeof text);
+        }
+    }
     for (; limit - m >= word_size; m += word_size) {
         const std::int32_t* p = x + top - m;
         std::uint32_t any = 0;
         for (std::int32_t k = 0; k < word_size; ++k) any |= static_cast<std::uint32_t>(p[-k]);
         if (any > 15) break;
-        word w = 0;
-        for (std::int32_t k = 0; k < word_size; ++k) {
-            std::int32_t shift = std::endian::native == std::endian::big ? 8 * (word_size - 1 - k) : 8 * k;
-            w |= static_cast<word>(static_cast<std::uint32_t>(p[-k])) << shift;
-        }
+        word w = pack_word(p);
         // Bytes of 10 to 15 carry into bit 4 when 6 is added.
         if (((w + low_bytes * 6) & (low_bytes * 0x10)) != 0) break;
         w += low_bytes * '0';

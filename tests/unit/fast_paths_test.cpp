@@ -112,12 +112,14 @@ std::int32_t random_count(std::mt19937& rng, std::int32_t max) {
 // Factors from every range the fast paths tell apart, negative ones too.
 std::int64_t random_factor(std::mt19937& rng) {
     static const std::int64_t edges[] = {0,      1,      2,      9,          10,         11,
+                                         14,     15,     16,     25,
                                          131071, 131072, 131073, 262144,     524288,     1048575,
                                          214748364, 2147483647, 2147483648LL,
                                          -1,     -7,     -131072, -2147483648LL};
-    switch (std::uniform_int_distribution<int>(0, 4)(rng)) {
+    switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
         case 0: return edges[std::uniform_int_distribution<std::size_t>(0, std::size(edges) - 1)(rng)];
         case 1: return std::uniform_int_distribution<std::int64_t>(0, 1000)(rng);
+        case 5: return std::uniform_int_distribution<std::int64_t>(0, 20)(rng);  // the tables' k and above
         case 2: return std::uniform_int_distribution<std::int64_t>(0, 131072)(rng);
         case 3: return std::uniform_int_distribution<std::int64_t>(0, 2147483648LL)(rng);
         default: return std::uniform_int_distribution<std::int64_t>(-2147483648LL, -1)(rng);
@@ -280,6 +282,48 @@ TEST_P(fast_mul_small, may_write_over_its_source_like_the_plain_loop) {
     }
 }
 
+// The largest step values of the small factors: elements of 10 to 15 in
+// every place of a group of sixteen, and the top element beside or inside
+// the last group, for the factors on both sides of the tables' limit, in
+// place and not.
+TEST_P(fast_mul_small, small_factors_with_elements_up_to_15_in_every_place) {
+    struct row {
+        std::int32_t count;
+        std::int32_t fill;  // every element
+        std::int32_t odd;   // one element other than fill, put in each place in turn
+    };
+    const row rows[] = {{.count = 16, .fill = 15, .odd = 9},   {.count = 17, .fill = 15, .odd = 16},
+                        {.count = 32, .fill = 9, .odd = 15},   {.count = 33, .fill = 9, .odd = 10},
+                        {.count = 47, .fill = 15, .odd = 0},   {.count = 48, .fill = 9, .odd = 16},
+                        {.count = 32, .fill = 9, .odd = -1},   {.count = 31, .fill = 15, .odd = 2147483647},
+                        {.count = 40, .fill = 0, .odd = 255},  {.count = 64, .fill = 15, .odd = 12}};
+    const std::int64_t factors[] = {0, 1, 2, 9, 10, 14, 15, 16, 17, 25, 99};
+    for (const row& r : rows) {
+        for (std::int32_t at = 1; at <= r.count; ++at) {
+            elements src(static_cast<std::size_t>(r.count) + 3, r.fill);
+            src[0] = r.count;
+            src[static_cast<std::size_t>(at)] = r.odd;
+            for (std::int64_t k : factors) {
+                SCOPED_TRACE("count " + std::to_string(r.count) + ", fill " + std::to_string(r.fill) + ", " +
+                             std::to_string(r.odd) + " at " + std::to_string(at) + ", k " + std::to_string(k));
+                std::int32_t cap = r.count + 2;
+                elements plain(src.size(), 0x5A5A5A5A);
+                elements fast(src.size(), 0x5A5A5A5A);
+                bool plain_fits = reference::mul_small(plain.data(), cap, src.data(), k);
+                ASSERT_EQ(long_ops::mul_small(fast.data(), cap, src.data(), k), plain_fits);
+                if (plain_fits) {
+                    ASSERT_EQ(fast, plain);
+                }
+                elements x = src;
+                ASSERT_EQ(long_ops::mul_small(x.data(), cap, x.data(), k), plain_fits);
+                if (plain_fits) {
+                    ASSERT_EQ(in_use(x.data()), in_use(plain.data())) << "in place";
+                }
+            }
+        }
+    }
+}
+
 // The repeated multiplication of bigpow and permcount: every step gives the
 // same elements, and the step whose product has no room (where the tools end
 // with 201) is the same.
@@ -292,6 +336,7 @@ TEST_P(fast_mul_small, repeated_steps_run_out_of_room_at_the_same_step) {
     std::vector<row> rows = {
         {.base = 2, .cap = 1000},          {.base = 3, .cap = 1000},      {.base = 7, .cap = 1000},
         {.base = 10, .cap = 1000},         {.base = 11, .cap = 1000},     {.base = 99, .cap = 1000},
+        {.base = 15, .cap = 1000},         {.base = 16, .cap = 1000},
         {.base = 0, .cap = 1000},          {.base = 131071, .cap = 1000}, {.base = 131072, .cap = 1000},
         {.base = 2147483647, .cap = 1000}, {.base = 2147483648LL, .cap = 1000},
         {.base = 2, .cap = 37},            {.base = 0, .cap = 64}};
@@ -421,6 +466,28 @@ std::string written(const elements& x, const std::string& prefix, bool fast) {
     close_file(f);
     EXPECT_EQ(pending_failure(), 0);
     return dir.read("out");
+}
+
+// An element that is no single digit in every place of the words and steps
+// of the writing loops, between digits, and near a buffer's end.
+TEST_P(fast_write_long, writes_the_same_bytes_with_a_non_digit_in_every_place) {
+    const std::int32_t odd[] = {10, 15, 16, -1, 255, 256, 0x39, 0x106, -2147483647 - 1};
+    for (std::int32_t count : {8, 9, 16, 24, 31}) {
+        for (std::int32_t at = 1; at <= count; ++at) {
+            for (std::int32_t v : odd) {
+                for (std::size_t prefix : {std::size_t{0}, std::size_t{text_buffer_size - 13}}) {
+                    elements x(static_cast<std::size_t>(count) + 1);
+                    x[0] = count;
+                    for (std::int32_t i = 1; i <= count; ++i) x[static_cast<std::size_t>(i)] = (i * 7) % 10;
+                    x[static_cast<std::size_t>(at)] = v;
+                    SCOPED_TRACE("count " + std::to_string(count) + ", " + std::to_string(v) + " at " +
+                                 std::to_string(at) + ", prefix " + std::to_string(prefix));
+                    std::string p(prefix, 'p');
+                    ASSERT_EQ(written(x, p, true), written(x, p, false));
+                }
+            }
+        }
+    }
 }
 
 TEST_P(fast_write_long, writes_the_same_bytes_across_buffer_ends) {
