@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The core's hot loops, one at a time: reading a digit run, passing over
 // bytes that are no digits, multiplying by an integer, writing a number to a
 // disk file, and the long-by-long product. The first two loops are measured

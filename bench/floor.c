@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The floor of the comparison: reads the input file in 4096-byte blocks and
    writes the given number of bytes to the output file in blocks of the same
    size. floor INPUT OUTPUT BYTES */

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-builds for 64-bit big-endian s390x Linux with Debian's cross compiler
 # (package g++-s390x-linux-gnu). The binaries run on another machine through
 # qemu-user: qemu-s390x -L /usr/s390x-linux-gnu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failure model: a failing operation records its number as the pending
 // failure, and the check after each statement (io_check, with run_error)
 // ends the tool when one is pending. Nothing is thrown.

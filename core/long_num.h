@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long decimal number: element 0 counts the elements in use, elements 1
 // upwards hold one decimal digit each, least significant first. Leading zeros
 // stay. Only the top element may exceed 9 (a final carry kept whole); it is

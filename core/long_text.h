@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Long numbers read from and written to text files: the digit runs of the
 // input files and the decimal text of a result.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one narrow layer between the core and the operating system.
 // Everything here speaks in plain integers: a handle is an opaque number,
 // a failure is the operating system's own error number (0 means success).

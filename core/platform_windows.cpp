@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer on Windows: the Win32 API, numbers from GetLastError
 // as they are.
 #include "platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single failure path of every tool: the check after each statement,
 // the report, and the start and end of a run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text files as every tool reads and writes them: bytes without conversion,
 // written line ends CR LF, a CR ends a line for at_eoln and an LF for
 // skip_line, and the byte 26 or the physical end of the file ends the data.

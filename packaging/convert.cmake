@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Turns a text file into what is installed: FORMAT gzip compresses it as
 # Debian wants (best compression, no name or time stamp in the header);
 # FORMAT text renders a manual page as plain text with CR LF line ends;

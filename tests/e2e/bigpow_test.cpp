@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bigpow end to end: its input file in, the trace on the console, its output
 // file out after the last step (the files named in tools/table.txt).
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bigscale end to end: its input file in, its output file out (both named in
 // tools/table.txt).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bigsum end to end: its input file in, its output file out (both named in
 // tools/table.txt); failures reported on the standard error, never on the
 // standard output.

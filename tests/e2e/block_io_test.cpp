@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Data files are read and written in whole buffers, never a character per
 // system call. Seen through strace where the machine has it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bundled examples are golden runs: each tool of the table has its
 // folder under examples/ holding the tool's input file, and its expected/
 // folder the output file (and, for a tool that writes a trace, the console

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bad input never crashes a tool: random bytes, heavy in digits and line
 // ends, end every run of every tool of the table in order, with 0 or a
 // failure that the input alone can cause, and with the status, output and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a built tool in a fresh directory and collects what it did.
 #pragma once
 

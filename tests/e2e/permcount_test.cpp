@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // permcount end to end: its input file in, its output file out (both named in
 // tools/table.txt).
 #include <gtest/gtest.h>

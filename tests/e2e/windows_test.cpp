@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What only a Windows run can show: the sharing of the tools' files with
 // other processes, bigsum's message box, and the platform layer checked
 // from inside Windows. Wine enforces sharing only between its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the arithmetic of the long-number core against exact wide
 // integers built from the same elements, and the writing of a number.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the text-file reading layer over arbitrary bytes.
 //
 // Input: one byte of settings, then up to 32 operation bytes, then the bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: one whole tool over an arbitrary input file.
 //
 // The tool's main routine is built into this program as tool_main (the

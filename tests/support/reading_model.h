@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain model of how the tools read a text file, written apart from the
 // core so that the tests and the fuzz targets can check the real layer and
 // the tools against it: the

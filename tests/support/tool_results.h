@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each tool must have written for an input, worked out apart from the
 // tools: the input read by the plain model of reading_model.h, the numbers
 // by exact wide integers (exact.h). Each check gives nothing when the run's

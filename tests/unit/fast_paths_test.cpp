@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The core's fast loops against the plain element loops they replace. The
 // plain loops are kept, as they were written first, as the reference
 // (tests/support/reference_loops.h): on random inputs the fast paths must

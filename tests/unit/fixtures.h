@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers for the core's unit tests: files with given bytes in a
 // scratch directory, and a text_file opened on them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The long number and its operations, element by element.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failure path: the report's bytes, where it goes, and the exit status.
 #include <fcntl.h>
 #include <unistd.h>

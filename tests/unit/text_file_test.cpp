@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text-file layer: line ends, the end of data, integer tokens, buffered
 // writing and the failure numbers it records.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message boxes that differ from the tools' in one way each, so that the
 // tests can show the probe telling them apart:
 //   box_sample icon      caption "Error", one OK button, an error icon

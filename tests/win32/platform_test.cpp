@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows platform layer and the console pair on top of it, checked
 // from inside a Windows process: sharing, error numbers, pipes, kinds of
 // handle and missing standard handles. Runs in the current directory,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a tool and watches what it does where the end-to-end tests cannot
 // see from outside Windows. The tool gets this program's standard handles
 // and working directory; this program ends with the tool's exit status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bigpow: the base in "long1.dat" raised to the exponent that follows it.
 // Every power on the way is shown on the console, and each step waits for
 // a line on the standard input; the last power is written to "long1.sol".

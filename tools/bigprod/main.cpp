@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bigprod: the number on the first line of "long3.dat" times the number made
 // of every digit after it, written to "long3.sol" with as many digits as a
 // sum of shifted rows, one per digit of the second number, has.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bigscale: the long number on the first line of "long.dat" times the
 // integer that follows it, written to "long.sol".
 #include "failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bigsum: the sum of the numbers on the first two lines of "long.txt",
 // written as one line to "rez.txt". A windowed program: it never writes to
 // the standard output, and reports a failure in a message box.

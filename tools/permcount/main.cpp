@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // permcount: the table of factorials 1!, 2!, ..., n! for the n in
 // "long2.dat", one line "i--------i!" each, written to "long2.sol".
 #include "failure.h"
