@@ -4,6 +4,7 @@
 #include "cpu.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #if CORE_SSE2_LOOPS
 #include <emmintrin.h>
@@ -124,7 +125,7 @@ std::int32_t format_words(unsigned char* out, const std::int32_t* x, std::int32_
         if ((tens & (low_bytes * 0x10)) != 0) break;
         for (std::int32_t j = 0; j < words_a_step; ++j) {
             word text = w[j] + low_bytes * '0';
-            std::memcpy(out + m + j * word_size, &text, sizeof text);
+            std::memcpy(out + m + static_cast<std::ptrdiff_t>(j) * word_size, &text, sizeof text);
         }
     }
     for (; limit - m >= word_size; m += word_size) {
