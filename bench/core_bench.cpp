@@ -9,8 +9,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "io_check.h"
+#include "failure.h"
 #include "long_num.h"
+#include "long_text.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void read_digits_run(benchmark::State& state) {
     for (auto _ : state) {
         fill_input(f, run);
         clear_long(x);
-        read_digits(x, f, at_eoln);
+        read_digits(x, f, digit_stop::at_eoln);
         benchmark::DoNotOptimize(x.d[1]);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 1000);
@@ -63,7 +64,7 @@ void read_digits_skipped(benchmark::State& state) {
     for (auto _ : state) {
         fill_input(f, letters);
         x.d[0] = 0;
-        read_digits(x, f, at_eoln);
+        read_digits(x, f, digit_stop::at_eoln);
         benchmark::DoNotOptimize(x.d[0]);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (text_buffer_size - 1));

@@ -5,21 +5,16 @@
 #include <emmintrin.h>
 #endif
 
-#include "io_check.h"
-#include "run_error.h"
-
 namespace long_ops {
 
 namespace {
 constexpr std::int64_t element_max = 2147483647;
 }
 
-// x[0..cap] := 0.
 void clear(std::int32_t* x, std::int32_t cap) {
     std::memset(x, 0, sizeof(std::int32_t) * static_cast<std::size_t>(cap + 1));
 }
 
-// x[2..n+1] := x[1..n], x[1] := digit, n := n + 1; false when n = cap.
 bool push_digit(std::int32_t* x, std::int32_t cap, std::int32_t digit) {
     std::int32_t n = x[0];
     if (n >= cap) return false;
@@ -27,115 +22,6 @@ bool push_digit(std::int32_t* x, std::int32_t cap, std::int32_t digit) {
     x[1] = digit;
     x[0] = n + 1;
     return true;
-}
-
-namespace {
-
-// x[0] := n, and x[1..n] := x[n..1].
-void settle(std::int32_t* x, std::int32_t n) {
-    x[0] = n;
-    for (std::int32_t i = 1, j = n; i < j; ++i, --j) {
-        std::int32_t t = x[i];
-        x[i] = x[j];
-        x[j] = t;
-    }
-}
-
-// One read_char and its check; a digit is pushed, and one that does not fit
-// ends the tool with capacity_failure.
-void take_char(std::int32_t* x, std::int32_t cap, text_file& f) {
-    std::int32_t c = read_char(f);
-    io_check();
-    if (c >= '0' && c <= '9' && !push_digit(x, cap, c - '0')) {
-        record_failure(capacity_failure);
-        io_check();
-    }
-}
-
-// out[0..m) := b[0..m) - '0' for the longest run of decimal digits at the
-// start of b[0..max); returns m.
-std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_t max) {
-    std::int32_t m = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes a block: all digits, then widened to elements.
-    const __m128i zero_char = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
-    const __m128i none = _mm_setzero_si128();
-    for (; max - m >= 16; m += 16) {
-        __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + m)), zero_char);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, nine), d)) != 0xFFFF) break;
-        __m128i low = _mm_unpacklo_epi8(d, none);
-        __m128i high = _mm_unpackhi_epi8(d, none);
-        __m128i* to = reinterpret_cast<__m128i*>(out + m);
-        _mm_storeu_si128(to, _mm_unpacklo_epi16(low, none));
-        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, none));
-        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, none));
-        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, none));
-    }
-#endif
-    for (; m < max; ++m) {
-        std::uint32_t d = b[m] - 48u;
-        if (d > 9) break;
-        out[m] = static_cast<std::int32_t>(d);
-    }
-    return m;
-}
-
-}  // namespace
-
-// With at_eoln or at_eof as the stop, the buffered bytes are taken a run at a
-// time: the new digits go on top in the order they come, most significant
-// first (the digits held before are turned round first), and the number is
-// settled in its order before anyone can see it, at its end or at a failure.
-// The stop tests, the reads from the file and the failures come exactly where
-// the character loop has them; only the bytes between them go in bulk.
-void read_digits(std::int32_t* x, std::int32_t cap, text_file& f, bool (*stop)(text_file&)) {
-    bool eoln = stop == &at_eoln;
-    if ((!eoln && stop != &at_eof) || x[0] < 0 || x[0] > cap) {
-        for (;;) {
-            bool done = stop(f);
-            io_check();
-            if (done) return;
-            take_char(x, cap, f);
-        }
-    }
-    const unsigned char line_end = eoln ? 13 : 26;
-    std::int32_t n = x[0];
-    settle(x, n);
-    for (;;) {
-        bool done = stop(f);
-        if (done || pending_failure() != 0) {
-            settle(x, n);
-            io_check();
-            return;
-        }
-        std::int32_t len = 0;
-        const unsigned char* b = buffered_input(f, &len);
-        if (len == 0) {
-            // Nothing buffered after all: one character the plain way.
-            settle(x, n);
-            take_char(x, cap, f);
-            n = x[0];
-            settle(x, n);
-            continue;
-        }
-        std::int32_t at = 0;
-        while (at < len) {
-            at = next_byte_that_matters<true>(b, at, len, line_end, 26);
-            if (at == len || b[at] < '0' || b[at] > '9') break;  // the stop test decides
-            if (n >= cap) {
-                consume_input(f, at + 1);
-                settle(x, n);
-                record_failure(capacity_failure);
-                io_check();
-            }
-            // The run of digits, as far as x has room.
-            std::int32_t got = digit_values(x + n + 1, b + at, len - at < cap - n ? len - at : cap - n);
-            n += got;
-            at += got;
-        }
-        consume_input(f, at);
-    }
 }
 
 namespace {
@@ -165,7 +51,8 @@ void put_four_digits(std::int32_t* dst, std::uint32_t v) {
 // dst[i..i+3] := src[i..i+3] * k + carry as four digits, carry := the rest,
 // for each group of four elements from i up to last while the group's
 // elements are 0 to 15; returns the first i not done. In word arithmetic,
-// which must hold 16667 * k.
+// which must hold 16667 * k: a group is at most 15 * 1111 = 16665, and the
+// carry stays below 1.6667 * k, so t stays below 16667 * k.
 template <typename word>
 std::int32_t mul_groups(std::int32_t* dst, const std::int32_t* src, std::int32_t i, std::int32_t last, word k,
                         word* carry) {
@@ -186,15 +73,16 @@ std::int32_t mul_groups(std::int32_t* dst, const std::int32_t* src, std::int32_t
 
 }  // namespace
 
-// dst[1..n] := digits of src[1..n] * k with carry; the final carry follows.
 // Four elements at a time while they are small and k is not negative (their
 // sum times k, plus the carry, splits into the same digits and carry as four
-// single steps); element by element for the rest.
+// single steps); element by element for the rest, and for the top element
+// when it exceeds 15.
 bool mul_small(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* src, std::int64_t k) {
     std::int32_t n = src[0];
     if (n > dst_cap) return false;
     std::int64_t carry = 0;
     std::int32_t i = 1;
+    // 2^17 is the largest power of two for which 16667 * k fits 32 bits.
     if (k >= 0 && k < (1 << 17)) {
         std::uint32_t c = 0;
         i = mul_groups<std::uint32_t>(dst, src, 1, n, static_cast<std::uint32_t>(k), &c);
@@ -329,8 +217,8 @@ std::int32_t limb_digit(const std::uint64_t* limbs, std::int32_t i) {
 }  // namespace
 
 // Factors in limbs of eight digits, their products summed in 64-bit columns
-// (a column sums fewer than 1800 products below 10^16), then carried and
-// split back into digits.
+// (a column sums at most max_limbs products below 10^16, and 2^64 would
+// hold 1844 of them), then carried and split back into digits.
 bool mul_long(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, const std::int32_t* b) {
     std::int32_t na = a[0];
     std::int32_t nb = b[0];
@@ -367,74 +255,11 @@ bool mul_long(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, co
     return true;
 }
 
-// dst[0..n] := src[0..n].
 void copy(std::int32_t* dst, const std::int32_t* src) {
     if (src[0] >= 0)
         std::memmove(dst, src, sizeof(std::int32_t) * static_cast<std::size_t>(src[0] + 1));
 }
 
-namespace {
-
-// out[0..m) := the characters of x[top], x[top - 1], ... for the longest run
-// of elements 0 to 9 from x[top] down, m at most max and top; returns m.
-std::int32_t format_digits(unsigned char* out, const std::int32_t* x, std::int32_t top, std::int32_t max) {
-    std::int32_t limit = max < top ? max : top;
-    std::int32_t m = 0;
-#if defined(__SSE2__)
-    // Sixteen elements a block: turned round, narrowed with saturation
-    // (which keeps an element outside 0 to 9 outside), tested, stored.
-    const __m128i nine = _mm_set1_epi16(9);
-    const __m128i none = _mm_setzero_si128();
-    const __m128i zero_char = _mm_set1_epi8('0');
-    for (; limit - m >= 16; m += 16) {
-        const std::int32_t* p = x + top - m - 15;
-        __m128i e0 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 0x1B);
-        __m128i e1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), 0x1B);
-        __m128i e2 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 0x1B);
-        __m128i e3 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 0x1B);
-        __m128i first = _mm_packs_epi32(e3, e2);
-        __m128i second = _mm_packs_epi32(e1, e0);
-        __m128i bad = _mm_or_si128(_mm_cmpgt_epi16(_mm_max_epi16(first, second), nine),
-                                   _mm_cmplt_epi16(_mm_min_epi16(first, second), none));
-        if (_mm_movemask_epi8(bad) != 0) break;
-        __m128i text = _mm_add_epi8(_mm_packus_epi16(first, second), zero_char);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + m), text);
-    }
-#endif
-    for (; m < limit; ++m) {
-        std::uint32_t e = static_cast<std::uint32_t>(x[top - m]);
-        if (e > 9) break;
-        out[m] = static_cast<unsigned char>('0' + e);
-    }
-    return m;
-}
-
-}  // namespace
-
-// Into a file that is not a character device the elements' digits go
-// straight into the buffer, a run at a time; the buffer is written out when
-// it is full, exactly as element by element. Elsewhere, and for an element
-// that is not a single digit, one write statement each.
-void write(text_file& f, const std::int32_t* x) {
-    std::int32_t i = x[0];
-    while (i >= 1) {
-        std::int32_t room = 0;
-        unsigned char* out = output_room(f, &room);
-        std::int32_t taken = out != nullptr ? format_digits(out, x, i, room) : 0;
-        if (taken == 0) {
-            write_int(f, x[i]);
-            end_write(f);
-            io_check();
-            --i;
-            continue;
-        }
-        commit_output(f, taken);
-        io_check();
-        i -= taken;
-    }
-}
-
-// dst[1..n] := a[1..n] + b[1..n] with carry, n the longer count; then the carry.
 bool add(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, std::int32_t a_cap,
          const std::int32_t* b, std::int32_t b_cap) {
     std::int32_t n = a[0] > b[0] ? a[0] : b[0];
@@ -458,15 +283,6 @@ bool is_zero(const std::int32_t* x) {
     for (std::int32_t i = 1; i <= x[0]; ++i)
         if (x[i] != 0) return false;
     return true;
-}
-
-void write_signed(text_file& f, const std::int32_t* x, bool negative) {
-    if (negative && !is_zero(x)) {
-        write_str(f, "-");
-        end_write(f);
-        io_check();
-    }
-    write(f, x);
 }
 
 }  // namespace long_ops

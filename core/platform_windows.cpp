@@ -5,12 +5,11 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "failure.h"
+
 namespace platform {
 
 namespace {
-
-// The layer's own number for a handle whose kind the system cannot tell.
-constexpr std::int32_t kind_unknown = 105;
 
 // A handle crosses the layer's interface as a plain integer; here it turns
 // back into the system's handle, which is what the integer was made from.
@@ -84,7 +83,7 @@ std::int32_t close_handle(os_handle h) { return CloseHandle(as_win(h)) ? 0 : las
 std::int32_t is_char_device(os_handle h, bool* yes) {
     // A console is a character device, and so is NUL.
     DWORD type = GetFileType(as_win(h));
-    if (type == FILE_TYPE_UNKNOWN) return kind_unknown;
+    if (type == FILE_TYPE_UNKNOWN) return not_writable_failure;  // the kind cannot be told
     *yes = type == FILE_TYPE_CHAR;
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "io_check.h"
+#include "failure.h"
 #include "platform.h"
 #include "text_file.h"
 
@@ -70,6 +70,11 @@ void start_console_tool() {
 void start_windowed_tool() {
     windowed = true;
     platform::start_process();
+}
+
+void io_check(std::source_location where) {
+    std::int32_t pending = pending_failure();
+    if (pending != 0) run_error(pending, where);
 }
 
 void run_error(std::int32_t number, std::source_location where) {

@@ -1,4 +1,5 @@
-// The single failure path of every tool, and the start and end of a run.
+// The single failure path of every tool: the check after each statement,
+// the report, and the start and end of a run.
 #pragma once
 
 #include <cstdint>
@@ -6,9 +7,6 @@
 
 // The message is always this long: "Runtime error     at 00000000".
 inline constexpr std::int32_t report_length = 29;
-
-// The failure number of the core itself when a long number would not fit.
-inline constexpr std::int32_t capacity_failure = 201;
 
 // A 32-bit value naming a place in the source: the high half is a hash of the
 // file's name and folder (such as "bigpow/main.cpp"), the low half its line.
@@ -27,6 +25,10 @@ void format_report(std::int32_t number, std::uint32_t place, char out[report_len
 // report on the standard output; a windowed tool in a message box.
 void start_console_tool();
 void start_windowed_tool();
+
+// Ends the tool through run_error when a failure is pending; where names
+// the check in the failure report.
+void io_check(std::source_location where = std::source_location::current());
 
 // Reports the failure, closes the console pair and ends the process with
 // failure_status(number) as exit status. The tool's own files are left as they

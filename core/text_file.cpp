@@ -3,8 +3,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-#include "io_check.h"
+#include "failure.h"
 
 text_file console_out{file_binding::console_output};
 text_file console_in{file_binding::console_input};
@@ -206,7 +209,7 @@ void skip_line(text_file& f) {
     for (;;) {
         if (peek(f) < 0) return;
         // Everything up to the next LF or 26 in the buffer goes at once.
-        std::int32_t at = next_byte_that_matters<false>(f.buffer, f.start, f.end, 10, ctrl_z);
+        std::int32_t at = next_byte_that_matters<false>(f.buffer, f.start, f.end, 10);
         if (at < f.end && f.buffer[at] == 10) {
             f.start = at + 1;
             return;
@@ -292,13 +295,29 @@ void close_console_pair() {
     console_in.state = file_state::closed;
 }
 
-const unsigned char* buffered_input(const text_file& f, std::int32_t* len) {
-    bool open = f.state == file_state::reading && !f.data_ended;
-    *len = open ? f.end - f.start : 0;
-    return f.buffer + f.start;
+std::int32_t take_digits(text_file& f, digit_stop stop, std::int32_t* out, std::int32_t room, bool* full) {
+    const unsigned char stop_byte = stop == digit_stop::at_eoln ? 13 : ctrl_z;
+    std::int32_t n = 0;
+    *full = false;
+    for (;;) {
+        // peek reads the next block once the buffer is used up, as the stop
+        // test of a character loop would, and tells the end of the data.
+        std::int32_t c = peek(f);
+        if (c < 0 || c == stop_byte) return n;
+        std::int32_t at = next_byte_that_matters<true>(f.buffer, f.start, f.end, stop_byte);
+        f.start = at;
+        // A stop byte or a 26 is left for peek to judge.
+        if (at == f.end || f.buffer[at] < '0' || f.buffer[at] > '9') continue;
+        if (n >= room) {
+            *full = true;
+            return n;
+        }
+        std::int32_t room_left = room - n;
+        std::int32_t got = digit_values(out + n, f.buffer + at, f.end - at < room_left ? f.end - at : room_left);
+        n += got;
+        f.start += got;
+    }
 }
-
-void consume_input(text_file& f, std::int32_t n) { f.start += n; }
 
 // cppcheck-suppress constParameter ; the room handed out is written through the pointer
 unsigned char* output_room(text_file& f, std::int32_t* room) {
@@ -343,12 +362,10 @@ std::int32_t first_marked(const std::uint64_t words[2]) {
 }  // namespace
 
 template <bool digits>
-std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, std::int32_t to,
-                                    unsigned char stop_a, unsigned char stop_b) {
+std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop) {
     // Vectors are never passed to functions: without vector registers (a
     // 32-bit x86 without SSE) that would change the calling convention.
-    const byte_block a = byte_block{} + stop_a;
-    const byte_block c = byte_block{} + stop_b;
+    const byte_block a = byte_block{} + stop;
     const byte_block z = byte_block{} + ctrl_z;
     const byte_block zero = byte_block{} + static_cast<unsigned char>('0');
     const byte_block nine = byte_block{} + static_cast<unsigned char>(9);
@@ -360,7 +377,7 @@ std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, s
         for (std::int32_t k = 0; k < 4; ++k) {
             byte_block v;
             std::memcpy(&v, b + i + static_cast<std::ptrdiff_t>(k) * block_size, sizeof v);
-            any |= reinterpret_cast<byte_block>((v == a) | (v == c) | (v == z));
+            any |= reinterpret_cast<byte_block>((v == a) | (v == z));
             if constexpr (digits) any |= reinterpret_cast<byte_block>(v - zero <= nine);
         }
         std::uint64_t words[2];
@@ -370,22 +387,57 @@ std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, s
     for (; to - i >= block_size; i += block_size) {
         byte_block v;
         std::memcpy(&v, b + i, sizeof v);
-        byte_block mask = reinterpret_cast<byte_block>((v == a) | (v == c) | (v == z));
+        byte_block mask = reinterpret_cast<byte_block>((v == a) | (v == z));
         if constexpr (digits) mask |= reinterpret_cast<byte_block>(v - zero <= nine);
         std::uint64_t words[2];
         std::memcpy(words, &mask, sizeof words);
         if ((words[0] | words[1]) != 0) return i + first_marked(words);
     }
-    // The tail, byte by byte.
-    for (; i < to; ++i) {
+    return next_byte_that_matters_plain<digits>(b, i, to, stop);
+}
+
+template <bool digits>
+std::int32_t next_byte_that_matters_plain(const unsigned char* b, std::int32_t from, std::int32_t to,
+                                          unsigned char stop) {
+    for (std::int32_t i = from; i < to; ++i) {
         unsigned char x = b[i];
-        if (x == stop_a || x == stop_b || x == ctrl_z) return i;
+        if (x == stop || x == ctrl_z) return i;
         if (digits && x >= '0' && x <= '9') return i;
     }
     return to;
 }
 
-template std::int32_t next_byte_that_matters<true>(const unsigned char*, std::int32_t, std::int32_t, unsigned char,
-                                                   unsigned char);
-template std::int32_t next_byte_that_matters<false>(const unsigned char*, std::int32_t, std::int32_t, unsigned char,
-                                                    unsigned char);
+template std::int32_t next_byte_that_matters<true>(const unsigned char*, std::int32_t, std::int32_t, unsigned char);
+template std::int32_t next_byte_that_matters<false>(const unsigned char*, std::int32_t, std::int32_t, unsigned char);
+template std::int32_t next_byte_that_matters_plain<true>(const unsigned char*, std::int32_t, std::int32_t,
+                                                         unsigned char);
+template std::int32_t next_byte_that_matters_plain<false>(const unsigned char*, std::int32_t, std::int32_t,
+                                                          unsigned char);
+
+std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_t max) {
+    std::int32_t m = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a block: all digits, then widened to elements.
+    const __m128i zero_char = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i none = _mm_setzero_si128();
+    for (; max - m >= 16; m += 16) {
+        __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + m)), zero_char);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, nine), d)) != 0xFFFF) break;
+        __m128i low = _mm_unpacklo_epi8(d, none);
+        __m128i high = _mm_unpackhi_epi8(d, none);
+        __m128i* to = reinterpret_cast<__m128i*>(out + m);
+        _mm_storeu_si128(to, _mm_unpacklo_epi16(low, none));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, none));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, none));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, none));
+    }
+#endif
+    // The rest, and everything where there is no SSE2, a byte at a time.
+    for (; m < max; ++m) {
+        std::uint32_t d = b[m] - 48u;
+        if (d > 9) break;
+        out[m] = static_cast<std::int32_t>(d);
+    }
+    return m;
+}

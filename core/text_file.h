@@ -7,13 +7,9 @@
 
 #include "platform.h"
 
+// The size of a file's buffer: a disk file is read and written in pieces of
+// this size.
 inline constexpr std::int32_t text_buffer_size = 4096;
-
-// The layer's own failure numbers.
-inline constexpr std::int32_t not_open_failure = 103;
-inline constexpr std::int32_t not_readable_failure = 104;
-inline constexpr std::int32_t not_writable_failure = 105;
-inline constexpr std::int32_t bad_integer_failure = 106;
 
 enum class file_state : std::int8_t { closed, reading, writing };
 
@@ -73,16 +69,22 @@ void close_file(text_file& f);
 // Writes out what console_out still holds and closes both console files.
 void close_console_pair();
 
-// Block access, for loops that handle a run of bytes at once.
+// Digit runs, a block at a time.
 
-// The bytes of f's buffer not read yet (*len of them; none when f is not
-// open for reading or its data has ended). Nothing is read from the file
-// here: the stop tests and read_char fill the buffer. The bytes may hold a
-// 26, which ends the data and must not be passed.
-const unsigned char* buffered_input(const text_file& f, std::int32_t* len);
+// Where a run of digits ends: at_eoln in front of a CR or at the end of the
+// data, at_eof only at the end of the data.
+enum class digit_stop : std::int8_t { at_eoln, at_eof };
 
-// Marks the first n bytes given by buffered_input as read.
-void consume_input(text_file& f, std::int32_t n);
+// Reads f up to the stop, which stays unread, and puts the value of every
+// decimal digit met on the way into out[0], out[1], ... in the order read;
+// every other byte is passed over. Returns how many it put. It stops early,
+// in front of a digit, with *full set, when room digits are taken. A read
+// error is recorded and ends the run as the stop does. The bytes are read
+// from the file exactly when the stop test and read_char of a character
+// loop would read them.
+std::int32_t take_digits(text_file& f, digit_stop stop, std::int32_t* out, std::int32_t room, bool* full);
+
+// Block access for the writing of a number.
 
 // The free end of f's buffer (*room bytes, at least 1) when f is open for
 // writing on a file that is not a character device, where text waits for a
@@ -98,13 +100,18 @@ void commit_output(text_file& f, std::int32_t n);
 // returns its length (at most 11).
 std::int32_t int_text(std::int32_t v, unsigned char text[11]);
 
-// The index of the first byte in b[from, to) that is 26, stop_a or stop_b,
-// or a decimal digit when digits is set; to when there is none. Reads the
-// bytes a block at a time.
+// The scans under take_digits and skip_line, exposed for the tests.
+
+// The index of the first byte in b[from, to) that is 26 or stop, or a
+// decimal digit when digits is set; to when there is none. Reads the bytes
+// a block at a time.
 template <bool digits>
-std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, std::int32_t to,
-                                    unsigned char stop_a, unsigned char stop_b);
-extern template std::int32_t next_byte_that_matters<true>(const unsigned char*, std::int32_t, std::int32_t,
-                                                          unsigned char, unsigned char);
-extern template std::int32_t next_byte_that_matters<false>(const unsigned char*, std::int32_t, std::int32_t,
-                                                           unsigned char, unsigned char);
+std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop);
+// The same, a byte at a time.
+template <bool digits>
+std::int32_t next_byte_that_matters_plain(const unsigned char* b, std::int32_t from, std::int32_t to,
+                                          unsigned char stop);
+
+// out[0..m) := b[0..m) - '0' for the longest run of decimal digits at the
+// start of b[0..max); returns m.
+std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_t max);

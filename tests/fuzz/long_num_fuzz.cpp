@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "io_check.h"
+#include "failure.h"
 #include "long_num.h"
+#include "long_text.h"
 #include "scratch.h"
 #include "text_file.h"
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "io_check.h"
-#include "long_num.h"
+#include "failure.h"
+#include "long_text.h"
 #include "reading_model.h"
 #include "scratch.h"
 #include "text_file.h"
@@ -59,7 +59,7 @@ std::string model_digits(fuzz::model_reader& model, bool to_eof) {
 void check_read_digits(text_file& f, fuzz::model_reader& model, bool to_eof) {
     std::string want = model_digits(model, to_eof);
     digits[0] = 0;
-    long_ops::read_digits(digits, digits_cap, f, to_eof ? at_eof : at_eoln);
+    long_ops::read_digits(digits, digits_cap, f, to_eof ? digit_stop::at_eof : digit_stop::at_eoln);
     expect(digits[0] == static_cast<std::int32_t>(want.size()), "read_digits: digit count", model);
     for (std::size_t i = 0; i < want.size(); ++i)  // the last digit read is element 1
         expect(digits[want.size() - i] == want[i] - '0', "read_digits: digit", model);
@@ -79,18 +79,20 @@ void check_read_int(text_file& f, fuzz::model_reader& model) {
 
 // The block scan that the reading loops use, against a plain scan, over
 // bytes that end exactly where the scan must stop reading.
-void check_scan(std::string_view bytes, std::size_t from, unsigned char stop_a, unsigned char stop_b, bool with_digits) {
+void check_scan(std::string_view bytes, std::size_t from, unsigned char stop, bool with_digits) {
     const std::vector<unsigned char> b(bytes.begin(), bytes.end());
     const auto to = static_cast<std::int32_t>(b.size());
     auto start = static_cast<std::int32_t>(from % (b.size() + 1));
     std::int32_t want = start;
-    while (want < to && b[static_cast<std::size_t>(want)] != 26 && b[static_cast<std::size_t>(want)] != stop_a &&
-           b[static_cast<std::size_t>(want)] != stop_b &&
+    while (want < to && b[static_cast<std::size_t>(want)] != 26 && b[static_cast<std::size_t>(want)] != stop &&
            !(with_digits && b[static_cast<std::size_t>(want)] >= '0' && b[static_cast<std::size_t>(want)] <= '9'))
         ++want;
-    std::int32_t got = with_digits ? next_byte_that_matters<true>(b.data(), start, to, stop_a, stop_b)
-                              : next_byte_that_matters<false>(b.data(), start, to, stop_a, stop_b);
+    std::int32_t got = with_digits ? next_byte_that_matters<true>(b.data(), start, to, stop)
+                                   : next_byte_that_matters<false>(b.data(), start, to, stop);
     if (got != want) violated("next_byte_that_matters", static_cast<std::size_t>(want));
+    std::int32_t plain = with_digits ? next_byte_that_matters_plain<true>(b.data(), start, to, stop)
+                                     : next_byte_that_matters_plain<false>(b.data(), start, to, stop);
+    if (plain != want) violated("next_byte_that_matters_plain", static_cast<std::size_t>(want));
 }
 
 }  // namespace
@@ -104,8 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (bytes.size() > max_file_size) bytes = bytes.substr(0, max_file_size);
     const bool grow_at_end = (settings & 0x80u) != 0;
 
-    check_scan(bytes, static_cast<std::size_t>(ops[0]) * 61u, ops[1 % op_count], ops[2 % op_count],
-               (settings & 0x40u) != 0);
+    check_scan(bytes, static_cast<std::size_t>(ops[0]) * 61u, ops[1 % op_count], (settings & 0x40u) != 0);
 
     // A fresh file for each input, removed after it.
     const std::string path = fuzz::new_scratch_file("text_file_fuzz");

@@ -11,6 +11,7 @@
 
 #include "fixtures.h"
 #include "long_num.h"
+#include "long_text.h"
 #include "run_error.h"
 
 namespace {
@@ -97,13 +98,13 @@ void skip_line(text_file& f) {
         if (read_char(f) == 10) return;
 }
 
-// The first byte in b[from, to) that is 26, stop_a, stop_b or (when digits)
-// a decimal digit.
+// The first byte in b[from, to) that is 26, stop or (when digits) a decimal
+// digit.
 std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, std::int32_t to, bool digits,
-                                    unsigned char stop_a, unsigned char stop_b) {
+                                    unsigned char stop) {
     for (std::int32_t i = from; i < to; ++i) {
         unsigned char c = b[i];
-        if (c == 26 || c == stop_a || c == stop_b || (digits && c >= '0' && c <= '9')) return i;
+        if (c == 26 || c == stop || (digits && c >= '0' && c <= '9')) return i;
     }
     return to;
 }
@@ -206,7 +207,7 @@ TEST(fast_read_digits, takes_the_same_digits_and_leaves_the_same_rest) {
         unit::reader in(text);
         elements x(static_cast<std::size_t>(cap) + 1, 0);
         std::copy(start.begin(), start.end(), x.begin());
-        long_ops::read_digits(x.data(), cap, in.f, up_to_eof ? at_eof : at_eoln);
+        long_ops::read_digits(x.data(), cap, in.f, up_to_eof ? digit_stop::at_eof : digit_stop::at_eoln);
         EXPECT_EQ(pending_failure(), 0);
         EXPECT_EQ(in_use(x.data()), expected.number);
         EXPECT_EQ(unit::rest_of(in.f), expected.rest);
@@ -229,7 +230,7 @@ TEST(fast_read_digits_death, fails_with_201_exactly_where_a_digit_has_no_room) {
         auto run = [&] {
             unit::reader in(text);
             elements x(static_cast<std::size_t>(cap) + 1, 0);
-            long_ops::read_digits(x.data(), cap, in.f, up_to_eof ? at_eof : at_eoln);
+            long_ops::read_digits(x.data(), cap, in.f, up_to_eof ? digit_stop::at_eof : digit_stop::at_eoln);
             bool same = in_use(x.data()) == expected.number && unit::rest_of(in.f) == expected.rest;
             platform::exit_process(same ? 0 : 1);
         };
@@ -257,7 +258,7 @@ TEST(fast_skip_line, stops_after_the_same_lf) {
     }
 }
 
-TEST(next_byte_that_matters, finds_the_byte_the_plain_loop_finds) {
+TEST(next_byte_that_matters, finds_the_byte_the_plain_loop_finds_in_both_forms) {
     std::mt19937 rng(14);
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<int> sparse(0, 199);
@@ -268,13 +269,16 @@ TEST(next_byte_that_matters, finds_the_byte_the_plain_loop_finds) {
         std::int32_t size = static_cast<std::int32_t>(b.size());
         std::int32_t from = std::uniform_int_distribution<std::int32_t>(0, size)(rng);
         std::int32_t to = std::uniform_int_distribution<std::int32_t>(from, size)(rng);
-        unsigned char stop_a = static_cast<unsigned char>(byte(rng));
-        unsigned char stop_b = round % 2 == 0 ? static_cast<unsigned char>(13) : static_cast<unsigned char>(10);
+        // The stops the layer uses (CR, LF, 26), and now and then any byte.
+        static const unsigned char used[] = {13, 10, 26};
+        unsigned char stop = round % 4 == 0 ? static_cast<unsigned char>(byte(rng)) : used[round % 3];
         SCOPED_TRACE("round " + std::to_string(round));
-        EXPECT_EQ(next_byte_that_matters<true>(b.data(), from, to, stop_a, stop_b),
-                  reference::next_byte_that_matters(b.data(), from, to, true, stop_a, stop_b));
-        EXPECT_EQ(next_byte_that_matters<false>(b.data(), from, to, stop_a, stop_b),
-                  reference::next_byte_that_matters(b.data(), from, to, false, stop_a, stop_b));
+        std::int32_t with_digits = reference::next_byte_that_matters(b.data(), from, to, true, stop);
+        std::int32_t without = reference::next_byte_that_matters(b.data(), from, to, false, stop);
+        EXPECT_EQ(next_byte_that_matters<true>(b.data(), from, to, stop), with_digits);
+        EXPECT_EQ(next_byte_that_matters<false>(b.data(), from, to, stop), without);
+        EXPECT_EQ(next_byte_that_matters_plain<true>(b.data(), from, to, stop), with_digits);
+        EXPECT_EQ(next_byte_that_matters_plain<false>(b.data(), from, to, stop), without);
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "io_check.h"
+#include "failure.h"
 #include "text_file.h"
 
 namespace unit {

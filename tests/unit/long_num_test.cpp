@@ -7,6 +7,7 @@
 
 #include "fixtures.h"
 #include "long_num.h"
+#include "long_text.h"
 #include "run_error.h"
 
 namespace {
@@ -219,7 +220,7 @@ TEST(read_digits, takes_the_digits_up_to_the_stop) {
         SCOPED_TRACE(::testing::PrintToString(r.input));
         unit::reader in(r.input);
         long_num<1000> x{};
-        read_digits(x, in.f, r.up_to_eof ? at_eof : at_eoln);
+        read_digits(x, in.f, r.up_to_eof ? digit_stop::at_eof : digit_stop::at_eoln);
         EXPECT_EQ(written(x), r.number);
         EXPECT_EQ(unit::rest_of(in.f), r.rest);
     }
@@ -228,7 +229,7 @@ TEST(read_digits, takes_the_digits_up_to_the_stop) {
 TEST(read_digits, goes_on_top_of_what_the_number_holds) {
     unit::reader in("34");
     long_num<10> x = from_digits<10>("12");
-    read_digits(x, in.f, at_eof);
+    read_digits(x, in.f, digit_stop::at_eof);
     EXPECT_EQ(in_use(x), (elements{4, 4, 3, 2, 1}));
 }
 
@@ -237,7 +238,7 @@ TEST(read_digits_death, a_digit_that_does_not_fit_ends_the_tool_with_201) {
         {
             unit::reader in("12345");
             long_num<4> x{};
-            read_digits(x, in.f, at_eof);
+            read_digits(x, in.f, digit_stop::at_eof);
         },
         ::testing::ExitedWithCode(201), "");
 }

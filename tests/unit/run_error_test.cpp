@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "io_check.h"
+#include "failure.h"
 #include "run_error.h"
 #include "text_file.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "io_check.h"
+#include "failure.h"
 #include "platform.h"
 #include "text_file.h"
 

@@ -1,8 +1,9 @@
 // bigpow: the base in "long1.dat" raised to the exponent that follows it.
 // Every power on the way is shown on the console, and each step waits for
 // a line on the standard input; the last power is written to "long1.sol".
-#include "io_check.h"
+#include "failure.h"
 #include "long_num.h"
+#include "long_text.h"
 #include "run_error.h"
 #include "text_file.h"
 

@@ -1,8 +1,9 @@
 // bigprod: the number on the first line of "long3.dat" times the number made
 // of every digit after it, written to "long3.sol" with as many digits as a
 // sum of shifted rows, one per digit of the second number, has.
-#include "io_check.h"
+#include "failure.h"
 #include "long_num.h"
+#include "long_text.h"
 #include "run_error.h"
 #include "text_file.h"
 
@@ -23,8 +24,8 @@ int main() {
     io_check();
     clear_long(first);
     clear_long(second);
-    read_digits(first, data, at_eoln);
-    read_digits(second, data, at_eof);
+    read_digits(first, data, digit_stop::at_eoln);
+    read_digits(second, data, digit_stop::at_eof);
     close_file(data);
     io_check();
 

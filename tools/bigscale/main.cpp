@@ -1,7 +1,8 @@
 // bigscale: the long number on the first line of "long.dat" times the
 // integer that follows it, written to "long.sol".
-#include "io_check.h"
+#include "failure.h"
 #include "long_num.h"
+#include "long_text.h"
 #include "run_error.h"
 #include "text_file.h"
 
@@ -21,7 +22,7 @@ int main() {
     open_read(data, "long.dat");
     io_check();
     clear_long(number);
-    read_digits(number, data, at_eoln);
+    read_digits(number, data, digit_stop::at_eoln);
     multiplier = read_int(data);
     skip_line(data);
     io_check();

@@ -1,8 +1,9 @@
 // bigsum: the sum of the numbers on the first two lines of "long.txt",
 // written as one line to "rez.txt". A windowed program: it never writes to
 // the standard output, and reports a failure in a message box.
-#include "io_check.h"
+#include "failure.h"
 #include "long_num.h"
+#include "long_text.h"
 #include "run_error.h"
 #include "text_file.h"
 
@@ -22,11 +23,11 @@ int main() {
     // 2. Read line 1, pass over its line end, read line 2.
     open_read(in_file, "long.txt");
     io_check();
-    read_digits(addend_a, in_file, at_eoln);
+    read_digits(addend_a, in_file, digit_stop::at_eoln);
     read_char(in_file);
     skip_line(in_file);
     io_check();
-    read_digits(addend_b, in_file, at_eoln);
+    read_digits(addend_b, in_file, digit_stop::at_eoln);
     close_file(in_file);
     io_check();
 

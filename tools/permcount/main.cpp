@@ -1,7 +1,8 @@
 // permcount: the table of factorials 1!, 2!, ..., n! for the n in
 // "long2.dat", one line "i--------i!" each, written to "long2.sol".
-#include "io_check.h"
+#include "failure.h"
 #include "long_num.h"
+#include "long_text.h"
 #include "run_error.h"
 #include "text_file.h"
 
