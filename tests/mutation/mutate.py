@@ -18,7 +18,8 @@ the mutated line and the mutation, so that the list survives edits elsewhere.
     tests/mutation/mutate.py --list            # the mutants, nothing built
     tests/mutation/mutate.py --jobs 5          # the whole run
     tests/mutation/mutate.py --files core/text_file.cpp --jobs 5
-    tests/mutation/mutate.py --again           # only last run's survivors
+    tests/mutation/mutate.py --again           # the last run's survivors, and
+                                               # the mutants of changed files
 
 Exit status: 0 when every mutant is killed or listed, 1 otherwise, 2 when
 the unmutated tree does not pass its own tests.
@@ -28,6 +29,7 @@ import argparse
 import concurrent.futures
 import difflib
 import fnmatch
+import hashlib
 import json
 import os
 import re
@@ -594,7 +596,9 @@ def main():
     ap.add_argument("--files", nargs="*", help="only these sources (globs relative to the tree)")
     ap.add_argument("--match", help="only mutants whose line text holds this text")
     ap.add_argument("--list", action="store_true", help="list the mutants and stop")
-    ap.add_argument("--again", action="store_true", help="only the mutants that survived the last run")
+    ap.add_argument("--again", action="store_true",
+                    help="run again only the last run's survivors and the mutants of files whose text changed; "
+                         "the other results are taken over (tests only added since: a kill stays a kill)")
     ap.add_argument("--no-sanitize", action="store_true", help="skip the sanitize run of the survivors")
     ap.add_argument("--work", default=os.path.join(ROOT, "build", "mutation"), help="folder of the work trees")
     ap.add_argument("--known", default=KNOWN, help="the list of mutants not to be killed")
@@ -619,11 +623,20 @@ def main():
         print(f"{len(mutants)} mutants")
         return 0
 
+    digest = {rel: hashlib.sha256(text.encode()).hexdigest() for rel, text in sources.items()}
+    taken_over = []
     if args.again:
         with open(results_path, encoding="utf-8") as fh:
-            last = json.load(fh)
-        alive = {tuple(r["key"]) for r in last if r["result"] == "survived"}
-        mutants = [m for m in mutants if key_of(m) in alive]
+            last = {tuple(r["key"]): r for r in json.load(fh)}
+        to_run = []
+        for m in mutants:
+            r = last.get(key_of(m))
+            if r is not None and r["result"] != "survived" and r.get("source") == digest[m["file"]]:
+                taken_over.append(dict(r, id=m["id"]))
+            else:
+                to_run.append(m)
+        print(f"{len(taken_over)} results taken over from the last run", flush=True)
+        mutants = to_run
 
     os.makedirs(args.work, exist_ok=True)
     files = tracked_files()
@@ -667,6 +680,7 @@ def main():
                 free.append(tree)
         r["key"] = list(key_of(m))
         r["id"] = m["id"]
+        r["source"] = digest[m["file"]]
         with free_lock:
             done[0] += 1
             n = done[0]
@@ -676,7 +690,10 @@ def main():
         return r
 
     with concurrent.futures.ThreadPoolExecutor(len(trees)) as pool:
-        results = list(pool.map(one, mutants))
+        results = list(pool.map(one, mutants)) + taken_over
+    mutants = all_mutants(args.files)
+    if args.match:
+        mutants = [m for m in mutants if args.match in m["line_text"]]
     with open(results_path, "w", encoding="utf-8") as fh:
         json.dump(results, fh, indent=1)
 
@@ -730,7 +747,7 @@ def main():
         print("\nlisted in known_survivors.txt but killed now (the entry can go):")
         for m, (kind, reason, n) in listed_killed:
             print(f"  line {n}: {m['file']}:{m['line']} {m['what']} ({kind}: {reason})")
-    if not args.files and not args.match and not args.again:
+    if not args.files and not args.match:
         keys = {key_of(m) for m in mutants}
         stale = [(n, k) for k, (_kind, _r, n) in known.items() if k not in keys]
         if stale:

@@ -57,6 +57,17 @@ TEST(place_code, tells_files_of_one_name_in_other_folders_apart) {
     EXPECT_EQ(bigpow & 0xFFFF, 40u);
 }
 
+// Known answers, worked out apart from the code: FNV-1a (32 bits) over the
+// folder and the file's name, its halves combined by exclusive or into the
+// high half, the line's low 16 bits in the low half. A report names the same
+// place in every build and every release.
+TEST(place_code, known_answers) {
+    EXPECT_EQ(place_code("/src/tools/bigpow/main.cpp", 42), 0xF630002Au);
+    EXPECT_EQ(place_code("C:\\src\\tools\\bigsum\\main.cpp", 7), 0x8C860007u);
+    EXPECT_EQ(place_code("/src/core/text_file.cpp", 0x12345), 0xA5FE2345u);
+    EXPECT_EQ(place_code("main.cpp", 1), 0xAF930001u);
+}
+
 // Runs body in a child with its standard output and error sent to files,
 // and returns what they received; the child's exit status must be status.
 class report_capture : public ::testing::Test {
