@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef DECIMAL_TOOLS_COVERAGE
+extern "C" void __gcov_dump();
+#endif
+
 namespace platform {
 
 namespace {
@@ -139,6 +143,13 @@ void report_in_window(const char* text, std::int32_t len) {
     write_all_ignoring_errors(2, line_end, 2);
 }
 
-void exit_process(std::int32_t status) { std::_Exit(status); }
+void exit_process(std::int32_t status) {
+#ifdef DECIMAL_TOOLS_COVERAGE
+    // _Exit skips the write-out of the coverage counts: the coverage build
+    // writes them out first.
+    __gcov_dump();
+#endif
+    std::_Exit(status);
+}
 
 }  // namespace platform

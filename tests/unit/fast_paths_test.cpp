@@ -399,6 +399,26 @@ TEST(fast_mul_long, gives_the_elements_and_the_count_of_the_rows) {
     }
 }
 
+TEST(fast_mul_long, takes_factors_of_exactly_the_longest_length_and_refuses_one_more) {
+    std::mt19937 rng(37);
+    const std::int32_t longest = long_ops::mul_long_max;
+    const std::int32_t cap = 2 * longest + 2;
+    elements a = random_number(rng, longest, false);
+    elements b = random_number(rng, longest, false);
+    a[static_cast<std::size_t>(longest)] = 9;  // a product of both counts' digits
+    b[static_cast<std::size_t>(longest)] = 9;
+    elements plain;
+    ASSERT_TRUE(reference::product_by_rows(plain, a.data(), b.data(), cap));
+    elements fast(cap + 1, 0);
+    ASSERT_TRUE(long_ops::mul_long(fast.data(), cap, a.data(), b.data()));
+    EXPECT_EQ(fast, plain);
+    EXPECT_EQ(fast[0], 2 * longest);
+
+    elements longer = random_number(rng, longest + 1, false);
+    EXPECT_FALSE(long_ops::mul_long(fast.data(), cap, longer.data(), b.data()));
+    EXPECT_FALSE(long_ops::mul_long(fast.data(), cap, a.data(), longer.data()));
+}
+
 TEST(fast_mul_long, refuses_a_product_without_room_and_elements_that_are_no_digits) {
     elements a = {3, 9, 9, 9};
     elements b = {2, 9, 9};
@@ -413,6 +433,16 @@ TEST(fast_mul_long, refuses_a_product_without_room_and_elements_that_are_no_digi
     EXPECT_FALSE(long_ops::mul_long(dst.data(), 5, a.data(), not_digits.data()));
     elements negative = {1, -1};
     EXPECT_FALSE(long_ops::mul_long(dst.data(), 5, negative.data(), a.data()));
+    // The same inside a whole limb of eight digits, which is read eight
+    // elements at a time.
+    elements wide(13, 0);
+    for (std::int32_t bad : {10, -1, 65536}) {
+        SCOPED_TRACE(bad);
+        elements limb = {9, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        limb[4] = bad;
+        EXPECT_FALSE(long_ops::mul_long(wide.data(), 12, limb.data(), a.data()));
+        EXPECT_FALSE(long_ops::mul_long(wide.data(), 12, a.data(), limb.data()));
+    }
 }
 
 // ---------------------------------------------------------------------------

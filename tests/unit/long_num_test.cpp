@@ -137,6 +137,15 @@ TEST(mul_small, splits_a_carry_too_large_for_one_element) {
     // The most negative factor's magnitude, 2^31, works too.
     ASSERT_TRUE(mul_small(b, a, 2147483648LL));
     EXPECT_EQ(written(b), "9903520305059670164485701632");
+    // A carry of exactly 2^31, one above the largest element, is split as
+    // well: 1342177280 * 16 = 21474836480 leaves the carry 2147483648.
+    long_num<5> top{};
+    top.d[0] = 1;
+    top.d[1] = 1342177280;
+    long_num<5> product{};
+    ASSERT_TRUE(mul_small(product, top, 16));
+    EXPECT_EQ(in_use(product), (elements{3, 0, 8, 214748364}));
+    EXPECT_EQ(written(product), "21474836480");
 }
 
 TEST(mul_small, reports_when_the_product_has_no_room) {
@@ -289,6 +298,18 @@ TEST(add_long, may_add_into_one_of_its_operands) {
     long_num<10> total = from_digits<10>("615");
     ASSERT_TRUE(add_long(total, from_digits<10>("4920"), total));
     EXPECT_EQ(written(total), "5535");
+}
+
+TEST(add_long, addends_and_destination_of_other_capacities) {
+    // An addend reads as 0 past its capacity, below the other's count.
+    long_num<6> sum{};
+    ASSERT_TRUE(add_long(sum, from_digits<2>("12"), from_digits<5>("99999")));
+    EXPECT_EQ(written(sum), "100011");
+    ASSERT_TRUE(add_long(sum, from_digits<5>("99999"), from_digits<2>("12")));
+    EXPECT_EQ(written(sum), "100011");
+    // A destination shorter than the longer addend has no room.
+    long_num<3> short_sum{};
+    EXPECT_FALSE(add_long(short_sum, from_digits<5>("1234"), from_digits<2>("1")));
 }
 
 TEST(add_long, reports_a_final_carry_without_room) {

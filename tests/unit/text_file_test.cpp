@@ -61,6 +61,47 @@ TEST(reading, byte_26_ends_the_data_for_good) {
     EXPECT_EQ(pending_failure(), 0);
 }
 
+TEST(reading, a_nul_is_an_ordinary_character_also_first_in_a_block) {
+    struct row {
+        const char* name;
+        std::string before;  // read first, character by character
+    };
+    const row rows[] = {{"at the start", ""}, {"first in the second block", std::string(text_buffer_size, 'a')}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        reader in(r.before + std::string(1, '\0') + "b");
+        for (std::size_t i = 0; i < r.before.size(); ++i) ASSERT_EQ(read_char(in.f), 'a');
+        EXPECT_FALSE(at_eof(in.f));
+        EXPECT_FALSE(at_eoln(in.f));
+        EXPECT_EQ(read_char(in.f), 0);
+        EXPECT_EQ(read_char(in.f), 'b');
+        EXPECT_EQ(read_char(in.f), 26);
+        EXPECT_EQ(pending_failure(), 0);
+    }
+}
+
+TEST(reading, a_file_opened_again_for_reading_starts_afresh) {
+    // Once at the end of its data, and once with bytes of the first file
+    // still in its buffer: the second open reads the second file from its
+    // first byte.
+    unit::scratch dir;
+    std::string first = dir.write("first", "ab");
+    std::string second = dir.write("second", "xyz");
+    for (int read_first : {3, 1}) {
+        SCOPED_TRACE(read_first);
+        text_file f;
+        clear_failure();
+        open_read(f, first.c_str());
+        for (int i = 0; i < read_first; ++i) read_char(f);
+        close_file(f);
+        open_read(f, second.c_str());
+        EXPECT_FALSE(at_eof(f));
+        EXPECT_EQ(rest_of(f), "xyz");
+        close_file(f);
+        EXPECT_EQ(pending_failure(), 0);
+    }
+}
+
 TEST(reading, the_physical_end_stays_reached_when_the_file_grows) {
     unit::scratch dir;
     std::string name = dir.write("grows", "x");

@@ -1,0 +1,517 @@
+// SPDX-License-Identifier: MIT
+// Every system call of a representative run of each tool, made to fail in
+// each way that call can fail. A failure ends the run with its number as
+// exit status and the exact report; where a fault is no failure (an
+// interrupted call is made again, a short transfer is continued, a broken
+// pipe on reading is the end of the data) the run ends normally with the
+// right output. Never a signal or a hang; the input file never changes; an
+// output file from an earlier run stays as it was until the tool creates
+// its own, and afterwards holds exactly what was written out before the
+// failure.
+//
+// What each fault must give is worked out from the record of the calls of a
+// clean run and from the tool's behaviour on plain input, never from the
+// faulty run itself.
+
+#include <fcntl.h>
+#include <gmp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void put_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// A fresh directory, removed with everything in it at the end.
+class scratch {
+public:
+    scratch() {
+        const char* t = std::getenv("TMPDIR");
+        std::string name = std::string(t != nullptr && *t != '\0' ? t : "/tmp") + "/fault-walk-XXXXXX";
+        if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path = name;
+    }
+    ~scratch() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    scratch(const scratch&) = delete;
+    scratch& operator=(const scratch&) = delete;
+    std::string path;
+};
+
+// A representative run of one tool.
+struct tool_run {
+    const char* tool;
+    const char* input_name;
+    const char* output_name;
+    bool windowed;
+    std::string input;          // the input file's bytes
+    std::string console_input;  // the standard input's bytes (a file)
+    // bigpow: the trace shown up to and including the given step.
+    std::function<std::string(long)> trace_to_step;
+};
+
+const std::string older_output = "an older output\r\n";
+
+struct run_end {
+    bool exited = false;  // false: a signal ended it (SIGALRM: it hung)
+    int status = -1;
+    std::string out, err;
+    std::optional<std::string> output;  // nothing: no output file
+    std::optional<std::string> input;   // the input file afterwards
+};
+
+std::string describe(const run_end& r) {
+    std::ostringstream s;
+    s << (r.exited ? "exit " : "signal ") << r.status << ", " << r.out.size() << " bytes out, " << r.err.size()
+      << " bytes err, output " << (r.output ? std::to_string(r.output->size()) + " bytes" : "missing");
+    return s.str();
+}
+
+// Runs program in a fresh directory holding the input (when given) and an
+// older output file, with the console input as its standard input and the
+// given settings in its environment.
+run_end run(const std::string& program, const tool_run& t, const std::optional<std::string>& input,
+            const std::vector<std::pair<std::string, std::string>>& settings) {
+    scratch dir;
+    std::string work = dir.path + "/work";
+    fs::create_directory(work);
+    if (input) put_file(work + "/" + t.input_name, *input);
+    put_file(work + "/" + t.output_name, older_output);
+    put_file(dir.path + "/console.in", t.console_input);
+    int in = open((dir.path + "/console.in").c_str(), O_RDONLY | O_CLOEXEC);
+    int out = open((dir.path + "/out").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int err = open((dir.path + "/err").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0 || err < 0) throw std::runtime_error("cannot set up the standard files");
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (chdir(work.c_str()) != 0) _exit(126);
+        unsetenv("TOOL_FAULT_AT");
+        unsetenv("TOOL_FAULT_KIND");
+        unsetenv("TOOL_FAULT_LOG");
+        for (const auto& [name, value] : settings) setenv(name.c_str(), value.c_str(), 1);
+        // A run that hangs is ended by SIGALRM and shows as a signal.
+        alarm(20);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in);
+    close(out);
+    close(err);
+    run_end r;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.exited = WIFEXITED(status);
+    r.status = r.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    r.out = file_bytes(dir.path + "/out").value_or("");
+    r.err = file_bytes(dir.path + "/err").value_or("");
+    r.output = file_bytes(work + "/" + t.output_name);
+    r.input = file_bytes(work + "/" + t.input_name);
+    return r;
+}
+
+std::string fault_tool(const tool_run& t) { return std::string(FAULT_TOOL_DIR) + "/fault_" + t.tool; }
+std::string real_tool(const tool_run& t) { return std::string(REAL_TOOL_DIR) + "/" + t.tool; }
+
+// One line of the injector's record.
+struct call {
+    long number;
+    std::string name;  // open_read, open_write, read, write, close, fstat, fcntl_getfd, fcntl_getfl
+    int fd;            // -1 for an open
+    long asked;        // bytes asked for by a read or write
+    long result;       // what the call gave: bytes moved, a descriptor, 0 or -1
+};
+
+std::vector<call> parse_record(const std::string& text) {
+    std::vector<call> calls;
+    std::istringstream in(text);
+    call c;
+    while (in >> c.number >> c.name >> c.fd >> c.asked >> c.result) calls.push_back(c);
+    return calls;
+}
+
+enum class fault { nospace, io, interrupted, broken_pipe, short_transfer };
+
+const char* kind_name(fault k) {
+    switch (k) {
+        case fault::nospace: return "nospace";
+        case fault::io: return "io";
+        case fault::interrupted: return "interrupted";
+        case fault::broken_pipe: return "broken_pipe";
+        case fault::short_transfer: return "short";
+    }
+    return "?";
+}
+
+int error_number(fault k) {
+    switch (k) {
+        case fault::nospace: return ENOSPC;
+        case fault::io: return EIO;
+        case fault::broken_pipe: return EPIPE;
+        default: return 0;
+    }
+}
+
+// The ways each call can fail on a real system.
+std::vector<fault> kinds_for(const call& c) {
+    if (c.name == "open_read") return {fault::io, fault::interrupted};
+    if (c.name == "open_write") return {fault::nospace, fault::io, fault::interrupted};
+    if (c.name == "read") return {fault::io, fault::interrupted, fault::short_transfer, fault::broken_pipe};
+    if (c.name == "write")
+        return {fault::nospace, fault::io, fault::interrupted, fault::short_transfer, fault::broken_pipe};
+    if (c.name == "close") return {fault::io, fault::interrupted};
+    return {fault::io};  // fstat, fcntl
+}
+
+// The place codes of every check a report can come from: the lines of the
+// tool's main and of the core that call io_check, run_error or end_tool.
+std::set<std::uint32_t> report_places(const std::string& tool) {
+    std::vector<std::string> files = {std::string(SOURCE_DIR) + "/tools/" + tool + "/main.cpp"};
+    for (const auto& entry : fs::directory_iterator(std::string(SOURCE_DIR) + "/core"))
+        files.push_back(entry.path().string());
+    std::set<std::uint32_t> places;
+    for (const auto& file : files) {
+        std::ifstream in(file);
+        std::string line;
+        for (std::uint32_t number = 1; std::getline(in, line); ++number) {
+            if (line.find("io_check(") != std::string::npos || line.find("run_error(") != std::string::npos ||
+                line.find("end_tool(") != std::string::npos)
+                places.insert(place_code(file.c_str(), number));
+        }
+    }
+    return places;
+}
+
+// The report of failure n with the place given by its eight digits.
+std::string report(int n, const std::string& place, bool windowed) {
+    char head[32];
+    std::snprintf(head, sizeof head, "Runtime error %3d at ", n & 0xFF);
+    std::string text = head + place;
+    return windowed ? text + "\r\n" : text + std::string(1, '\0') + "\r\n";
+}
+
+// Checks that channel is before followed by the report of n from one of the
+// places.
+void expect_report(const std::string& channel, const std::string& before, int n, bool windowed,
+                   const std::set<std::uint32_t>& places) {
+    std::size_t length = windowed ? 31 : 32;
+    ASSERT_EQ(channel.size(), before.size() + length) << "expected " << before.size() << " bytes and a report";
+    EXPECT_EQ(channel.substr(0, before.size()), before);
+    std::string place = channel.substr(before.size() + 21, 8);
+    EXPECT_EQ(channel.substr(before.size()), report(n, place, windowed));
+    std::uint32_t code = static_cast<std::uint32_t>(std::strtoul(place.c_str(), nullptr, 16));
+    EXPECT_TRUE(places.count(code) == 1) << "the place " << place << " names no check";
+}
+
+void expect_same_run(const run_end& got, const run_end& want) {
+    EXPECT_TRUE(got.exited);
+    EXPECT_EQ(got.status, want.status);
+    EXPECT_EQ(got.out, want.out);
+    EXPECT_EQ(got.err, want.err);
+    EXPECT_EQ(got.output, want.output);
+}
+
+// The descriptors a run opened and left open, from its record.
+std::set<int> left_open(const std::vector<call>& calls) {
+    std::set<int> open;
+    for (const call& c : calls) {
+        if ((c.name == "open_read" || c.name == "open_write") && c.result >= 0) open.insert(static_cast<int>(c.result));
+        if (c.name == "close") open.erase(c.fd);  // a close that fails gives the descriptor up as well
+    }
+    return open;
+}
+
+long sum_of(const std::vector<call>& calls, long before, const std::function<bool(const call&)>& which) {
+    long total = 0;
+    for (const call& c : calls)
+        if (c.number < before && which(c) && c.result > 0) total += c.result;
+    return total;
+}
+
+// Walks every call of the tool's representative run and every way it can
+// fail; counts the faulty runs in runs.
+void walk(const tool_run& t, int& runs) {
+    scratch record_dir;
+    std::string record = record_dir.path + "/calls";
+    run_end clean = run(fault_tool(t), t, t.input, {{"TOOL_FAULT_LOG", record}});
+    // The fault tool without a fault is the tool itself.
+    run_end reference = run(real_tool(t), t, t.input, {});
+    EXPECT_EQ(clean.status, 0) << describe(clean);
+    expect_same_run(clean, reference);
+    std::vector<call> calls = parse_record(file_bytes(record).value_or(""));
+    EXPECT_GE(calls.size(), 10u);
+    if (clean.status != 0 || calls.size() < 10) return;
+
+    // Who is who in the record: the input is the first file opened, the
+    // output the one created.
+    int input_fd = -1, output_fd = -1;
+    long created_at = 0;
+    for (const call& c : calls) {
+        if (c.name == "open_read" && input_fd < 0) input_fd = static_cast<int>(c.result);
+        if (c.name == "open_write") {
+            created_at = c.number;
+            output_fd = static_cast<int>(c.result);
+        }
+    }
+    auto on_output = [&](const call& c) { return created_at != 0 && c.number > created_at && c.fd == output_fd; };
+    auto on_input = [&](const call& c) { return c.fd == input_fd && !on_output(c); };
+    // The tool's files that are open at a call: from the check of the new
+    // handle's kind (which follows its open) to its close. A failure leaves
+    // these open (the failure path closes none of the tool's files), and no
+    // other.
+    auto open_at = [&](long number) {
+        std::set<int> open;
+        long checked = 0;
+        int fd = -1;
+        for (const call& c : calls) {
+            if (c.number >= number) break;
+            if (c.name == "open_read" || c.name == "open_write") fd = static_cast<int>(c.result);
+            if (c.name == "fstat" && c.fd == fd) {
+                open.insert(fd);
+                checked = c.number;
+            }
+            if (c.name == "close" && checked != 0) open.erase(c.fd);
+        }
+        return open;
+    };
+    std::set<std::uint32_t> places = report_places(t.tool);
+
+    for (const call& c : calls) {
+        for (fault k : kinds_for(c)) {
+            SCOPED_TRACE(std::string(t.tool) + ": call " + std::to_string(c.number) + " " + c.name + " on " +
+                         std::to_string(c.fd) + " fails: " + kind_name(k));
+            std::string faulty_record = record_dir.path + "/faulty";
+            run_end got = run(fault_tool(t), t, t.input,
+                              {{"TOOL_FAULT_AT", std::to_string(c.number)},
+                               {"TOOL_FAULT_KIND", kind_name(k)},
+                               {"TOOL_FAULT_LOG", faulty_record}});
+            ++runs;
+            ASSERT_TRUE(got.exited) << "ended by signal " << got.status;
+            EXPECT_EQ(got.input, t.input);
+            std::set<int> still_open = left_open(parse_record(file_bytes(faulty_record).value_or("")));
+
+            // What was written out before the call.
+            std::string output_then = older_output;
+            if (created_at != 0 && c.number > created_at)
+                output_then = clean.output->substr(0, static_cast<std::size_t>(sum_of(calls, c.number, on_output)));
+            std::string console_then =
+                clean.out.substr(0, static_cast<std::size_t>(sum_of(calls, c.number, [](const call& x) {
+                                     return x.name == "write" && x.fd == 1;
+                                 })));
+
+            if (k == fault::interrupted || k == fault::short_transfer ||
+                (k == fault::broken_pipe && c.name == "read" && c.fd == 0) ||
+                (c.name == "fcntl_getfd")) {
+                // Made again, continued, or no failure at all: a normal run.
+                // (A descriptor the system cannot tell about is still there
+                // at the start; an input that ends early only ends the waits.)
+                expect_same_run(got, clean);
+                EXPECT_TRUE(still_open.empty());
+                continue;
+            }
+            if (k == fault::broken_pipe && c.name == "read") {
+                // The data ends there: the run is the tool's run on what
+                // had been read.
+                std::string read_so_far =
+                    t.input.substr(0, static_cast<std::size_t>(sum_of(calls, c.number, [&](const call& x) {
+                                       return x.name == "read" && on_input(x);
+                                   })));
+                expect_same_run(got, run(real_tool(t), t, read_so_far, {}));
+                continue;
+            }
+
+            // A failure: its number, the report, and the files as they were
+            // when it happened.
+            int n = error_number(k);
+            if (c.fd == 0 && (c.name == "fstat" || c.name == "fcntl_getfl")) n = 104;
+            if (c.fd == 1 && (c.name == "fstat" || c.name == "fcntl_getfl")) n = 105;
+            EXPECT_EQ(got.status, n & 0xFF);
+            EXPECT_EQ(got.output, output_then);
+            std::set<int> expected_open = open_at(c.number);
+            if (c.name == "close") expected_open.erase(c.fd);  // a failed close gives the descriptor up too
+            EXPECT_EQ(still_open, expected_open);
+
+            // The console text the tool had produced by then is written out
+            // before the report, unless the failure is in writing it out.
+            std::string shown;
+            if (c.fd == 1) {
+                shown = console_then;
+            } else if (c.fd == 0) {
+                std::string waited = t.console_input.substr(
+                    0, static_cast<std::size_t>(
+                           sum_of(calls, c.number, [](const call& x) { return x.name == "read" && x.fd == 0; })));
+                shown = t.trace_to_step(1 + static_cast<long>(std::count(waited.begin(), waited.end(), '\n')));
+            } else if (created_at != 0 && c.number >= created_at) {
+                shown = clean.out;
+            }
+            if (t.windowed) {
+                EXPECT_EQ(got.out, "");
+                expect_report(got.err, "", n, true, places);
+            } else {
+                EXPECT_EQ(got.err, "");
+                expect_report(got.out, shown, n, false, places);
+            }
+        }
+    }
+}
+
+// Walks the calls of a run without the input file, which fails with 2: the
+// report's writes can fail too, and a failing one loses its part of the
+// report and nothing else. Counts the faulty runs in runs.
+void walk_missing_input(const tool_run& t, int& runs) {
+    scratch record_dir;
+    std::string record = record_dir.path + "/calls";
+    run_end clean = run(fault_tool(t), t, std::nullopt, {{"TOOL_FAULT_LOG", record}});
+    EXPECT_TRUE(clean.exited);
+    EXPECT_EQ(clean.status, 2);
+    EXPECT_EQ(clean.output, older_output);
+    std::vector<call> calls = parse_record(file_bytes(record).value_or(""));
+    const std::string& channel = t.windowed ? clean.err : clean.out;
+    ASSERT_EQ(channel.size(), t.windowed ? 31u : 32u);
+    std::string place = channel.substr(21, 8);
+
+    long reported = 0;  // report bytes written before the call
+    for (const call& c : calls) {
+        for (fault k : kinds_for(c)) {
+            SCOPED_TRACE(std::string(t.tool) + " without input: call " + std::to_string(c.number) + " " + c.name +
+                         " fails: " + kind_name(k));
+            run_end got = run(fault_tool(t), t, std::nullopt,
+                              {{"TOOL_FAULT_AT", std::to_string(c.number)}, {"TOOL_FAULT_KIND", kind_name(k)}});
+            ++runs;
+            ASSERT_TRUE(got.exited) << "ended by signal " << got.status;
+            EXPECT_EQ(got.output, older_output);
+            run_end want = clean;
+            bool lost = k != fault::interrupted && k != fault::short_transfer;
+            if (c.name == "open_read" && lost) {
+                want.status = error_number(k);
+                (t.windowed ? want.err : want.out) = report(want.status, place, t.windowed);
+            } else if (c.name == "write" && lost) {
+                // This part of the report is lost; the tool ends as before.
+                (t.windowed ? want.err : want.out).erase(static_cast<std::size_t>(reported),
+                                                         static_cast<std::size_t>(c.asked));
+            }
+            expect_same_run(got, want);
+        }
+        if (c.name == "write" && c.result > 0) reported += c.result;
+    }
+}
+
+// Deterministic digits.
+std::string digits(std::size_t n, unsigned seed) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        s += static_cast<char>('0' + (seed >> 16) % 10);
+    }
+    return s;
+}
+
+// The decimal text of base to the power e.
+std::string power_text(unsigned long base, unsigned long e) {
+    mpz_t z;
+    mpz_init(z);
+    mpz_ui_pow_ui(z, base, e);
+    std::string text(mpz_sizeinbase(z, 10) + 2, '\0');
+    mpz_get_str(text.data(), 10, z);
+    mpz_clear(z);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+void walk_both(const tool_run& t) {
+    int runs = 0, runs_without_input = 0;
+    walk(t, runs);
+    walk_missing_input(t, runs_without_input);
+    std::printf("%s: %d fault points in the representative run, %d in the run without input\n", t.tool, runs,
+                runs_without_input);
+    ::testing::Test::RecordProperty("fault_points", runs + runs_without_input);
+}
+
+// The inputs are a few read blocks (4096 bytes) long, with tokens and digit
+// runs across the block edges, so that a read fails inside a token.
+
+TEST(fault_walk, bigprod) {
+    std::string first;
+    for (int group = 0; group < 70; ++group) first += digits(10, static_cast<unsigned>(group)) + " ";
+    std::string second;
+    for (int line = 0; line < 20; ++line) second += digits(45, static_cast<unsigned>(100 + line)) + std::string(60, ' ') + "\r\n";
+    walk_both({"bigprod", "long3.dat", "long3.sol", false, first + "\r\n" + std::string(6000, ' ') + second, "", {}});
+}
+
+TEST(fault_walk, permcount) {
+    // The count, $64 (100), stands across the first block edge right after
+    // its prefix, which alone is no integer; the table is two blocks and a
+    // piece long.
+    walk_both({"permcount", "long2.dat", "long2.sol", false, std::string(4095, ' ') + "$64\r\nnot read\r\n", "", {}});
+}
+
+TEST(fault_walk, bigscale) {
+    std::string number;
+    for (char d : digits(1000, 7)) number += std::string(1, d) + "   ";
+    // The negative multiplier stands across the first block edge right
+    // after its sign, which alone is no integer.
+    walk_both({"bigscale", "long.dat", "long.sol", false,
+               number + "\r\n" + std::string(93, ' ') + "-98765 rest\r\nnot read\r\n", "", {}});
+}
+
+TEST(fault_walk, bigsum) {
+    // Line 1's CR is the last byte of the first block, its LF the first of
+    // the second.
+    std::string line1 = digits(100, 3) + std::string(3995, ' ');
+    walk_both({"bigsum", "long.txt", "rez.txt", true, line1 + "\r\n" + digits(99, 4) + "\r\nnot read\r\n", "", {}});
+}
+
+TEST(fault_walk, bigpow) {
+    // The exponent, 0x96 (150), stands across the first block edge right
+    // after its prefix, which alone is no integer; 150 powers of 9 are
+    // a trace of almost three blocks; ten lines of 1500 bytes on the
+    // standard input end the waits at step 11, after five reads.
+    std::string waits;
+    for (int line = 0; line < 10; ++line) waits += std::string(1499, 'y') + "\n";
+    auto trace = [](long step) {
+        std::string text;
+        for (long k = 1; k <= step && k <= 150; ++k) text += power_text(9, static_cast<unsigned long>(k));
+        return text;
+    };
+    walk_both({"bigpow", "long1.dat", "long1.sol", false, std::string(4092, ' ') + "9 0x96\r\nnot read\r\n", waits,
+               trace});
+}
+
+}  // namespace
