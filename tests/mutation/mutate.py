@@ -259,6 +259,12 @@ def number_shift(lit, delta):
             return None
         digits = "%X" % v if any(c.isupper() for c in m.group(2)) else "%x" % v
         return m.group(1) + digits.rjust(len(m.group(2).replace("'", "")), "0") + m.group(3)
+    m = re.fullmatch(r"0([0-7']+)([uUlL]*)", lit)
+    if m:
+        v = int(m.group(1).replace("'", ""), 8) + delta
+        if v < 0:
+            return None
+        return "0" + ("%o" % v).rjust(len(m.group(1).replace("'", "")), "0") + m.group(2)
     m = re.fullmatch(r"(\d[\d']*)([uUlL]*)", lit)
     if not m:
         return None
@@ -435,13 +441,14 @@ def key_of(m):
 # The list of mutants that are not to be killed, with their reasons.
 #
 # One entry a line: file | function | mutated line's text | mutation | kind: reason
-# kind is one of: equivalent, speed, fault, pending.
+# kind is one of: equivalent, speed, fault, pending, other-build.
 
 KINDS = {
     "equivalent": "equivalent",
     "speed": "speed only",
     "fault": "needs an injected fault",
     "pending": "moves which check reports a failure already pending",
+    "other-build": "runs only in a build without SSE2",
 }
 
 
@@ -599,6 +606,8 @@ def main():
     ap.add_argument("--again", action="store_true",
                     help="run again only the last run's survivors and the mutants of files whose text changed; "
                          "the other results are taken over (tests only added since: a kill stays a kill)")
+    ap.add_argument("--recheck-listed", action="store_true",
+                    help="with --again, run the listed survivors again too (else their result is taken over)")
     ap.add_argument("--no-sanitize", action="store_true", help="skip the sanitize run of the survivors")
     ap.add_argument("--work", default=os.path.join(ROOT, "build", "mutation"), help="folder of the work trees")
     ap.add_argument("--known", default=KNOWN, help="the list of mutants not to be killed")
@@ -631,7 +640,8 @@ def main():
         to_run = []
         for m in mutants:
             r = last.get(key_of(m))
-            if r is not None and r["result"] != "survived" and r.get("source") == digest[m["file"]]:
+            listed = key_of(m) in known and not args.recheck_listed
+            if r is not None and (r["result"] != "survived" or listed) and r.get("source") == digest[m["file"]]:
                 taken_over.append(dict(r, id=m["id"]))
             else:
                 to_run.append(m)

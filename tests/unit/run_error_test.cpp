@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "fixtures.h"
 #include "failure.h"
 #include "run_error.h"
@@ -233,6 +235,37 @@ TEST_F(run_error_death, a_standard_handle_that_cannot_serve_fails_at_its_first_u
                 io_check();
             },
             ::testing::ExitedWithCode(r.failure), "");
+    }
+}
+
+// A standard handle missing at the start stays missing when a file the tool
+// opens later gets the lowest free number: the console pair never takes
+// that file for the standard input or output.
+TEST_F(run_error_death, a_standard_handle_missing_at_start_stays_missing) {
+    unit::scratch other;
+    std::string data = other.write("data", "line\n");
+    for (int fd : {0, 1}) {
+        SCOPED_TRACE(fd);
+        EXPECT_EXIT(
+            {
+                redirect();
+                ::close(fd);
+                start_console_tool();
+                text_file own;
+                if (fd == 0) {
+                    open_read(own, data.c_str());
+                    io_check();
+                    skip_line(console_in);
+                } else {
+                    open_write(own, other.path("out").c_str());
+                    io_check();
+                    write_int(console_out, 1);
+                    end_write(console_out);
+                }
+                io_check();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(fd == 0 ? 104 : 105), "");
     }
 }
 
