@@ -4,6 +4,7 @@
 // exact line and step where a result no longer fits, and a failure report
 // into a pipe nobody reads.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,25 @@ TEST_P(report_into_broken_pipe, ends_with_the_failure_number) {
 INSTANTIATE_TEST_SUITE_P(tools, report_into_broken_pipe,
                          ::testing::Values(bigprod, permcount, bigscale, bigsum, bigpow),
                          [](const ::testing::TestParamInfo<tool_info>& i) { return std::string(i.param.tool); });
+
+// A new output file may be read and written by everyone the umask lets,
+// and run by nobody.
+TEST(output_file, is_created_with_the_mode_the_umask_leaves_of_read_and_write) {
+    SKIP_WITHOUT_POSIX_FIXTURE("the mode bits of a POSIX file");
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const tool_info* info : {&bigprod, &permcount, &bigscale, &bigsum, &bigpow}) {
+        SCOPED_TRACE(info->tool);
+        scratch_dir dir;
+        dir.write(info->input_name, "2\r\n3\r\n");
+        run_result r = run_tool(info->tool, dir);
+        ASSERT_TRUE(r.exited);
+        ASSERT_EQ(r.status, 0);
+        struct stat st;
+        ASSERT_EQ(::stat(dir.file(info->output_name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    }
+}
 
 }  // namespace
 }  // namespace e2e
