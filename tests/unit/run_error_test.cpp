@@ -269,4 +269,31 @@ TEST_F(run_error_death, a_standard_handle_missing_at_start_stays_missing) {
     }
 }
 
+// Nor does a report: with the report's descriptor closed at the start, an
+// own file that takes its number gets nothing of the report.
+TEST_F(run_error_death, no_report_goes_into_a_file_that_took_a_missing_handles_number) {
+    for (int fd : {1, 2}) {
+        SCOPED_TRACE(fd);
+        unit::scratch other;
+        std::string out = other.path("out");
+        EXPECT_EXIT(
+            {
+                redirect();
+                ::close(fd);
+                if (fd == 1) {
+                    start_console_tool();
+                } else {
+                    start_windowed_tool();
+                }
+                text_file own;
+                open_write(own, out.c_str());
+                io_check();
+                record_failure(5);
+                io_check();
+            },
+            ::testing::ExitedWithCode(5), "");
+        EXPECT_EQ(other.read("out"), "");
+    }
+}
+
 }  // namespace
