@@ -2,6 +2,8 @@
 // What only the system calls show: on a character device a minus sign is a
 // write of its own, and every file a tool opens it also closes, the input
 // before the output is opened. Seen through strace where the machine has it.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -51,6 +53,25 @@ TEST(system_calls, a_minus_sign_is_a_write_of_its_own_on_a_character_device) {
     }
     EXPECT_EQ(writes, (std::vector<std::string>{"-", "3", "9", "-", "2", "7"}));
     EXPECT_EQ(dir.read("long1.sol"), "-27");
+}
+
+// permcount's table into a character device (long2.sol a link to
+// /dev/null): each write statement is passed on at its end, the line number
+// with its dashes, the factorial's element, the line end.
+TEST(system_calls, each_statement_of_a_table_line_is_a_write_of_its_own_on_a_character_device) {
+    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::strace);
+    if (!strace_usable()) GTEST_SKIP() << "strace cannot trace the tools here";
+    scratch_dir dir;
+    dir.write("long2.dat", "3\r\n");
+    ASSERT_EQ(symlink("/dev/null", dir.file("long2.sol").c_str()), 0);
+    std::regex write_call("^(?:\\d+ +)?write\\(\\d+</dev/null>, \"([^\"]*)\", \\d+\\) += \\d+");
+    std::vector<std::string> writes;
+    for (const std::string& line : trace("permcount", dir, "write")) {
+        std::smatch m;
+        if (std::regex_search(line, m, write_call)) writes.push_back(m[1]);
+    }
+    EXPECT_EQ(writes, (std::vector<std::string>{"1--------", "1", "\\r\\n", "2--------", "2", "\\r\\n",
+                                                "3--------", "6", "\\r\\n"}));
 }
 
 struct file_pair {
