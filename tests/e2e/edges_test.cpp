@@ -4,6 +4,8 @@
 // exact line and step where a result no longer fits, and a failure report
 // into a pipe nobody reads.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         tool_row{&permcount, {"control_byte_ends_token", std::string("3\x01!\r\n"), {}, table_to(3)}},
         tool_row{&permcount, {"nul_and_controls_skipped", std::string("\0\x1f \x01" "3\r\n", 7), {}, table_to(3)}},
         tool_row{&permcount, {"ctrl_z_ends_token", "2\x1a" "5\r\n", {}, table_to(2)}},
+        // A lone sign is no integer, also where the token before it was
+        // longer (its bytes are no part of the next token).
+        tool_row{&bigpow, {"lone_sign_after_a_hex_base", "0x5 -\r\n", old, old, 106}},
+        tool_row{&bigpow, {"lone_sign_after_a_prefix", "0x -\r\n", old, old, 106}},
         // Digits of a long number: the neighbours of 0-9 and a NUL are passed over.
         tool_row{&bigscale, {"colon_and_slash_in_number", "1/2:3\r\n2\r\n", {}, "246"}},
         tool_row{&bigscale, {"nul_in_number", std::string("1\0" "2\r\n3\r\n", 8), {}, "36"}},
@@ -180,6 +186,52 @@ TEST_P(report_into_broken_pipe, ends_with_the_failure_number) {
 INSTANTIATE_TEST_SUITE_P(tools, report_into_broken_pipe,
                          ::testing::Values(bigprod, permcount, bigscale, bigsum, bigpow),
                          [](const ::testing::TestParamInfo<tool_info>& i) { return std::string(i.param.tool); });
+
+// The standard input of bigpow in blocks: a short block read after a full
+// one leaves bytes of the full one behind it in the buffer; none of them is
+// read again (here an LF that would end a wait). The trace goes to a
+// terminal, where each power shows at once.
+TEST(standard_input, a_short_block_after_a_full_one_is_read_to_its_end_only) {
+    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::pty);
+    scratch_dir dir;
+    dir.write("long1.dat", "2 4\r\n");
+    int in[2];
+    int master = -1, slave = -1;
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    pid_t pid = spawn_tool("bigpow", dir, in[0], slave, -1);
+    ASSERT_GT(pid, 0);
+    ::close(in[0]);
+    ::close(slave);
+    auto arrived = [&](int ms) {
+        std::string got;
+        pollfd p{master, POLLIN, 0};
+        while (poll(&p, 1, ms) == 1) {
+            char buf[256];
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+            ms = 300;
+        }
+        return got;
+    };
+    // One full block of two lines (one write of 4096 bytes reaches the tool
+    // whole): the first two waits.
+    std::string full = "a\n" + std::string(block - 3, 'b') + "\n";
+    ASSERT_EQ(::write(in[1], full.data(), full.size()), static_cast<ssize_t>(full.size()));
+    std::string shown = arrived(20000);
+    while (shown.size() < 3 && !shown.empty()) shown += arrived(20000);
+    EXPECT_EQ(shown, "248");
+    // A block of one byte and no line end: the third wait goes on.
+    ASSERT_EQ(::write(in[1], "x", 1), 1);
+    EXPECT_EQ(arrived(700), "") << "the wait must go on until a line ends";
+    EXPECT_EQ(dir.read("long1.sol"), std::nullopt);
+    ::close(in[1]);  // the end of the input ends the wait
+    EXPECT_EQ(wait_tool(pid), 0);
+    EXPECT_EQ(arrived(300), "16");
+    EXPECT_EQ(dir.read("long1.sol"), "16");
+    ::close(master);
+}
 
 // A new output file may be read and written by everyone the umask lets,
 // and run by nobody.

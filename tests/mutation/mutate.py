@@ -746,6 +746,14 @@ def main():
     print("score: killed / (killed + survived); listed mutants (known_survivors.txt) and ones that do not "
           "compile are left out")
 
+    kinds = {}
+    for r in results:
+        k = key_of(by_id[r["id"]])
+        if r["result"] == "survived" and k in known:
+            kinds[known[k][0]] = kinds.get(known[k][0], 0) + 1
+    if kinds:
+        print("listed survivors by kind: " + ", ".join(f"{kinds[k]} {KINDS[k]}" for k in KINDS if k in kinds))
+
     if survivors:
         print(f"\n{len(survivors)} survivors:")
         for m in survivors:
