@@ -98,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A short last block leaves bytes of the block before in the buffer:
         // none of them is read again (here an LF that would end the line).
         tool_row{&bigsum, {"short_last_block", "123\n5" + blanks(block - 5) + "\r  ", {}, "1235\r\n"}},
+        tool_row{&bigprod, {"digits_at_the_end_of_a_short_block", "21234567890\r\n" + blanks(block - 13) + " 5", {},
+                            "106172839450"}},
         tool_row{&bigscale, {"cr_first_in_block", "12" + blanks(block - 2) + "\r\n3\r\n", {}, "36"}},
         tool_row{&bigprod, {"ctrl_z_first_in_block", "2\r\n3" + blanks(block - 4) + "\x1a" "4", {}, "6"}},
         tool_row{&bigscale, {"token_across_blocks", "2\r\n" + blanks(block - 4) + "123\r\n", {}, "246"}},
