@@ -130,6 +130,9 @@ std::vector<tool_row> capacity_rows() {
         {&permcount, {"permcount_453_fits", "453\r\n", {}, table_to(453)}},
         {&permcount, {"permcount_454_stops_after_453", "454\r\n", old, table_to(453), 201}},
         {&permcount, {"permcount_600_stops_after_453", "600\r\n", old, table_to(453), 201}},
+        // bigscale's number has room for 1000 digits, whatever the product would need.
+        {&bigscale, {"bigscale_1000_digits_fit", std::string(1000, '7') + "\r\n1\r\n", old, std::string(1000, '7')}},
+        {&bigscale, {"bigscale_1001_digits_do_not", std::string(1001, '7') + "\r\n1\r\n", old, old, 201}},
     };
     struct edge {
         const char* fits;
@@ -233,6 +236,29 @@ TEST(standard_input, a_short_block_after_a_full_one_is_read_to_its_end_only) {
     EXPECT_EQ(arrived(300), "16");
     EXPECT_EQ(dir.read("long1.sol"), "16");
     ::close(master);
+}
+
+// A failure report needs only its own stream: the console tools' on the
+// standard output with the standard error closed, bigsum's on the standard
+// error with the standard output closed (its stream on this system).
+TEST(report, needs_only_its_own_stream) {
+    SKIP_WITHOUT_POSIX_FIXTURE("a process started with one standard descriptor closed and another captured");
+    for (const tool_info* info : {&bigscale, &bigsum}) {
+        SCOPED_TRACE(info->tool);
+        scratch_dir dir;
+        std::string name = dir.file("captured");
+        int captured = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(captured, 0);
+        int null_in = ::open("/dev/null", O_RDONLY);
+        pid_t pid = info->windowed ? spawn_tool(info->tool, dir, null_in, -1, captured)
+                                   : spawn_tool(info->tool, dir, null_in, captured, -1);
+        ::close(captured);
+        ::close(null_in);
+        EXPECT_EQ(wait_tool(pid), 2);
+        std::string text = dir.read("captured").value_or("");
+        EXPECT_TRUE(info->windowed ? is_window_report(text, 2) : is_console_report(text, 2))
+            << ::testing::PrintToString(text);
+    }
 }
 
 // A new output file may be read and written by everyone the umask lets,
