@@ -461,9 +461,12 @@ def load_known(path):
             line = raw.rstrip("\n")
             if not line.strip() or line.lstrip().startswith("#"):
                 continue
+            # The line's text may hold " | " itself: it is what stands between
+            # the function and the mutation.
             parts = [p.strip() for p in line.split(" | ")]
-            if len(parts) != 5 or ":" not in parts[4]:
+            if len(parts) < 5 or ":" not in parts[-1]:
                 sys.exit(f"{path}:{n}: expected 'file | function | line | mutation | kind: reason'")
+            parts = parts[:2] + [" | ".join(parts[2:-2])] + parts[-2:]
             kind, _, reason = parts[4].partition(":")
             if kind.strip() not in KINDS:
                 sys.exit(f"{path}:{n}: unknown kind {kind.strip()!r}")
