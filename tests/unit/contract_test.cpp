@@ -6,7 +6,9 @@
 
 #include <vector>
 
+#include "fixtures.h"
 #include "long_num.h"
+#include "long_text.h"
 
 namespace {
 
@@ -34,6 +36,18 @@ TEST(mul_long, refuses_an_element_that_is_no_digit_in_a_limb_that_is_not_whole) 
         // Nine elements: a whole limb and one more, the bad one in the part.
         EXPECT_FALSE(mul_long(dst, number_of<20>({1, 1, 1, 1, 1, 1, 1, 1, bad}), number_of<10>({2})));
     }
+}
+
+// The room for the digits read is what the number has left, not its whole
+// capacity: a number of cap 4 holding 2 digits takes 2 more.
+TEST(read_digits_death, onto_a_number_that_holds_digits_the_room_is_what_is_left) {
+    EXPECT_EXIT(
+        {
+            unit::reader in("345");
+            long_num<4> x = number_of<4>({2, 1});
+            read_digits(x, in.f, digit_stop::at_eof);
+        },
+        ::testing::ExitedWithCode(201), "");
 }
 
 TEST(copy_long, an_empty_source_leaves_an_empty_number) {
