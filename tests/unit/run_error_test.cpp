@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "fixtures.h"
 #include "failure.h"
 #include "run_error.h"
@@ -56,6 +58,17 @@ TEST(place_code, tells_files_of_one_name_in_other_folders_apart) {
     EXPECT_EQ(bigpow, place_code("/elsewhere/tools/bigpow/main.cpp", 40)) << "the checkout's place does not count";
     EXPECT_EQ(bigpow, place_code("C:\\work\\tools\\bigpow\\main.cpp", 40)) << "either separator";
     EXPECT_EQ(bigpow & 0xFFFF, 40u);
+}
+
+// Known answers, worked out apart from the code: FNV-1a (32 bits) over the
+// folder and the file's name, its halves combined by exclusive or into the
+// high half, the line's low 16 bits in the low half. A report names the same
+// place in every build and every release.
+TEST(place_code, known_answers) {
+    EXPECT_EQ(place_code("/src/tools/bigpow/main.cpp", 42), 0xF630002Au);
+    EXPECT_EQ(place_code("C:\\src\\tools\\bigsum\\main.cpp", 7), 0x8C860007u);
+    EXPECT_EQ(place_code("/src/core/text_file.cpp", 0x12345), 0xA5FE2345u);
+    EXPECT_EQ(place_code("main.cpp", 1), 0xAF930001u);
 }
 
 // Runs body in a child with its standard output and error sent to files,
@@ -223,6 +236,64 @@ TEST_F(run_error_death, a_standard_handle_that_cannot_serve_fails_at_its_first_u
                 io_check();
             },
             ::testing::ExitedWithCode(r.failure), "");
+    }
+}
+
+// A standard handle missing at the start stays missing when a file the tool
+// opens later gets the lowest free number: the console pair never takes
+// that file for the standard input or output.
+TEST_F(run_error_death, a_standard_handle_missing_at_start_stays_missing) {
+    unit::scratch other;
+    std::string data = other.write("data", "line\n");
+    for (int fd : {0, 1}) {
+        SCOPED_TRACE(fd);
+        EXPECT_EXIT(
+            {
+                redirect();
+                ::close(fd);
+                start_console_tool();
+                text_file own;
+                if (fd == 0) {
+                    open_read(own, data.c_str());
+                    io_check();
+                    skip_line(console_in);
+                } else {
+                    open_write(own, other.path("out").c_str());
+                    io_check();
+                    write_int(console_out, 1);
+                    end_write(console_out);
+                }
+                io_check();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(fd == 0 ? 104 : 105), "");
+    }
+}
+
+// Nor does a report: with the report's descriptor closed at the start, an
+// own file that takes its number gets nothing of the report.
+TEST_F(run_error_death, no_report_goes_into_a_file_that_took_a_missing_handles_number) {
+    for (int fd : {1, 2}) {
+        SCOPED_TRACE(fd);
+        unit::scratch other;
+        std::string out = other.path("out");
+        EXPECT_EXIT(
+            {
+                redirect();
+                ::close(fd);
+                if (fd == 1) {
+                    start_console_tool();
+                } else {
+                    start_windowed_tool();
+                }
+                text_file own;
+                open_write(own, out.c_str());
+                io_check();
+                record_failure(5);
+                io_check();
+            },
+            ::testing::ExitedWithCode(5), "");
+        EXPECT_EQ(other.read("out"), "");
     }
 }
 
