@@ -32,6 +32,11 @@ class each_form : public ::testing::TestWithParam<const char*> {
     void SetUp() override {
         bool plain = std::string(GetParam()) == "plain";
         cpu::use_plain_loops(plain);
+        // The plain form must really run the plain loops, or the two forms
+        // compared here would be one.
+        if (plain) {
+            ASSERT_FALSE(cpu::sse2()) << "the SSE2 loops still run after use_plain_loops(true)";
+        }
         if (!plain && !cpu::sse2()) GTEST_SKIP() << "no SSE2 loops on this build or CPU";
     }
     void TearDown() override { cpu::use_plain_loops(false); }
