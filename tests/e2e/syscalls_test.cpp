@@ -74,10 +74,9 @@ TEST(system_calls, each_statement_of_a_table_line_is_a_write_of_its_own_on_a_cha
                                                 "3--------", "6", "\\r\\n"}));
 }
 
+// A tool of the table, and the bytes of its input for a normal run.
 struct file_pair {
-    const char* tool;
-    const char* input;
-    const char* output;
+    const tool_facts* tool;
     const char* input_bytes;
 };
 
@@ -90,14 +89,14 @@ TEST_P(every_file_closed, in_a_normal_run) {
     if (!strace_usable()) GTEST_SKIP() << "strace cannot trace the tools here";
     const file_pair& p = GetParam();
     scratch_dir dir;
-    dir.write(p.input, p.input_bytes);
+    dir.write(p.tool->input, p.input_bytes);
     std::regex open_call("^(?:\\d+ +)?open(?:at)?\\((?:[^,]*, )?\"([^\"]+)\", [^)]*\\) += (\\d+)");
     std::regex close_call("^(?:\\d+ +)?close\\((\\d+)<[^>]*/([^/>]+)>\\) += 0");
     std::vector<std::string> events;
     std::map<std::string, std::string> name_of_fd;
-    for (const std::string& line : trace(p.tool, dir, "open,openat,close")) {
+    for (const std::string& line : trace(p.tool->name, dir, "open,openat,close")) {
         std::smatch m;
-        if (std::regex_search(line, m, open_call) && (m[1] == p.input || m[1] == p.output)) {
+        if (std::regex_search(line, m, open_call) && (m[1] == p.tool->input || m[1] == p.tool->output)) {
             events.push_back("open " + m[1].str());
             name_of_fd[m[2]] = m[1];
         } else if (std::regex_search(line, m, close_call) && name_of_fd.count(m[1]) != 0 &&
@@ -106,17 +105,17 @@ TEST_P(every_file_closed, in_a_normal_run) {
             name_of_fd.erase(m[1]);
         }
     }
-    std::string in = p.input, out = p.output;
+    std::string in = p.tool->input, out = p.tool->output;
     EXPECT_EQ(events, (std::vector<std::string>{"open " + in, "close " + in, "open " + out, "close " + out}));
 }
 
 INSTANTIATE_TEST_SUITE_P(tools, every_file_closed,
-                         ::testing::Values(file_pair{"bigprod", "long3.dat", "long3.sol", "12\r\n34\r\n"},
-                                           file_pair{"permcount", "long2.dat", "long2.sol", "3\r\n"},
-                                           file_pair{"bigscale", "long.dat", "long.sol", "12\r\n3\r\n"},
-                                           file_pair{"bigsum", "long.txt", "rez.txt", "12\r\n3\r\n"},
-                                           file_pair{"bigpow", "long1.dat", "long1.sol", "2 3\r\n"}),
-                         [](const ::testing::TestParamInfo<file_pair>& i) { return std::string(i.param.tool); });
+                         ::testing::Values(file_pair{&tool_named("bigprod"), "12\r\n34\r\n"},
+                                           file_pair{&tool_named("permcount"), "3\r\n"},
+                                           file_pair{&tool_named("bigscale"), "12\r\n3\r\n"},
+                                           file_pair{&tool_named("bigsum"), "12\r\n3\r\n"},
+                                           file_pair{&tool_named("bigpow"), "2 3\r\n"}),
+                         [](const ::testing::TestParamInfo<file_pair>& i) { return std::string(i.param.tool->name); });
 
 }  // namespace
 }  // namespace e2e
