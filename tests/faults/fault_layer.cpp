@@ -8,7 +8,13 @@
 //   TOOL_FAULT_AT    the number of the call that fails (counted from 1)
 //   TOOL_FAULT_KIND  nospace, io, interrupted, broken_pipe (the call does
 //                    nothing and fails with that error), or short (a read or
-//                    write moves only half of the bytes asked for, at least 1)
+//                    write moves only half of the bytes asked for, at least 1),
+//                    or zero (a write moves nothing and returns 0; errno is
+//                    left at EINTR, as an interrupted call made again before
+//                    leaves it, so that the 0 cannot pass for an interruption)
+//   TOOL_FAULT_BAD_BYTE  the offset of a byte of the files read that cannot
+//                    be read: every read of a file (not a standard
+//                    descriptor) that would take it fails with an I/O error
 //   TOOL_FAULT_LOG   a file that receives one line per call:
 //                    number, call, descriptor, bytes asked for, result
 // Without TOOL_FAULT_AT every call goes through unchanged.
@@ -31,11 +37,12 @@ namespace fault {
 
 namespace {
 
-enum class kind { none, nospace, io, interrupted, broken_pipe, short_transfer };
+enum class kind { none, nospace, io, interrupted, broken_pipe, short_transfer, zero };
 
 bool configured = false;
 long fault_at = 0;
 kind fault_kind = kind::none;
+long bad_byte = -1;
 int log_fd = -1;
 long calls = 0;
 
@@ -46,6 +53,7 @@ kind kind_named(const char* name) {
     if (std::strcmp(name, "interrupted") == 0) return kind::interrupted;
     if (std::strcmp(name, "broken_pipe") == 0) return kind::broken_pipe;
     if (std::strcmp(name, "short") == 0) return kind::short_transfer;
+    if (std::strcmp(name, "zero") == 0) return kind::zero;
     return kind::none;
 }
 
@@ -55,6 +63,8 @@ void configure() {
     const char* at = std::getenv("TOOL_FAULT_AT");
     if (at != nullptr) fault_at = std::strtol(at, nullptr, 10);
     fault_kind = kind_named(std::getenv("TOOL_FAULT_KIND"));
+    const char* bad = std::getenv("TOOL_FAULT_BAD_BYTE");
+    if (bad != nullptr) bad_byte = std::strtol(bad, nullptr, 10);
     const char* log = std::getenv("TOOL_FAULT_LOG");
     if (log != nullptr) {
         int fd = ::open(log, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -79,6 +89,13 @@ kind next_call(long* number) {
     configure();
     *number = ++calls;
     return *number == fault_at ? fault_kind : kind::none;
+}
+
+// Whether a read of count bytes from fd would take the bad byte.
+bool takes_bad_byte(int fd, std::size_t count) {
+    if (bad_byte < 0 || fd <= 2) return false;
+    off_t at = ::lseek(fd, 0, SEEK_CUR);
+    return at >= 0 && at <= bad_byte && bad_byte < at + static_cast<off_t>(count);
 }
 
 // The error a failing call gives, 0 for a kind that is no error.
@@ -122,6 +139,7 @@ ssize_t read(int fd, void* buf, std::size_t count) {
     kind k = next_call(&number);
     long asked = static_cast<long>(count);
     if (error_of(k) != 0) return failed(number, "read", fd, asked, error_of(k));
+    if (takes_bad_byte(fd, count)) return failed(number, "read", fd, asked, EIO);
     if (k == kind::short_transfer && count > 1) count /= 2;
     ssize_t done = ::read(fd, buf, count);
     log_call(number, "read", fd, asked, static_cast<long>(done));
@@ -133,6 +151,11 @@ ssize_t write(int fd, const void* buf, std::size_t count) {
     kind k = next_call(&number);
     long asked = static_cast<long>(count);
     if (error_of(k) != 0) return failed(number, "write", fd, asked, error_of(k));
+    if (k == kind::zero && count > 0) {
+        log_call(number, "write", fd, asked, 0);
+        errno = EINTR;
+        return 0;
+    }
     if (k == kind::short_transfer && count > 1) count /= 2;
     ssize_t done = ::write(fd, buf, count);
     log_call(number, "write", fd, asked, static_cast<long>(done));

@@ -162,7 +162,7 @@ std::vector<call> parse_record(const std::string& text) {
     return calls;
 }
 
-enum class fault { nospace, io, interrupted, broken_pipe, short_transfer };
+enum class fault { nospace, io, interrupted, broken_pipe, short_transfer, zero };
 
 const char* kind_name(fault k) {
     switch (k) {
@@ -171,6 +171,7 @@ const char* kind_name(fault k) {
         case fault::interrupted: return "interrupted";
         case fault::broken_pipe: return "broken_pipe";
         case fault::short_transfer: return "short";
+        case fault::zero: return "zero";
     }
     return "?";
 }
@@ -180,6 +181,8 @@ int error_number(fault k) {
         case fault::nospace: return ENOSPC;
         case fault::io: return EIO;
         case fault::broken_pipe: return EPIPE;
+        // A write that moves nothing makes no progress: an I/O error.
+        case fault::zero: return EIO;
         default: return 0;
     }
 }
@@ -190,7 +193,8 @@ std::vector<fault> kinds_for(const call& c) {
     if (c.name == "open_write") return {fault::nospace, fault::io, fault::interrupted};
     if (c.name == "read") return {fault::io, fault::interrupted, fault::short_transfer, fault::broken_pipe};
     if (c.name == "write")
-        return {fault::nospace, fault::io, fault::interrupted, fault::short_transfer, fault::broken_pipe};
+        return {fault::nospace,        fault::io,          fault::interrupted,
+                fault::short_transfer, fault::broken_pipe, fault::zero};
     if (c.name == "close") return {fault::io, fault::interrupted};
     return {fault::io};  // fstat, fcntl
 }
@@ -259,18 +263,30 @@ long sum_of(const std::vector<call>& calls, long before, const std::function<boo
 }
 
 // Walks every call of the tool's representative run and every way it can
-// fail; counts the faulty runs in runs.
-void walk(const tool_run& t, int& runs) {
+// fail; counts the faulty runs in runs. The run ends with clean_status; when
+// that is a failure, its report is the last thing on the report channel, and
+// a fault in writing it loses that part of it and nothing else.
+void walk(const tool_run& t, int& runs, int clean_status = 0) {
     support::scratch_dir record_dir("fault-walk");
     std::string record = record_dir.path() + "/calls";
     run_end clean = run(fault_tool(t), t, t.input, {{"TOOL_FAULT_LOG", record}});
     // The fault tool without a fault is the tool itself.
     run_end reference = run(real_tool(t), t, t.input, {});
-    EXPECT_EQ(clean.status, 0) << describe(clean);
+    EXPECT_EQ(clean.status, clean_status) << describe(clean);
     expect_same_run(clean, reference);
     std::vector<call> calls = parse_record(file_bytes(record).value_or(""));
     EXPECT_GE(calls.size(), 10u);
-    if (clean.status != 0 || calls.size() < 10) return;
+    if (clean.status != clean_status || calls.size() < 10) return;
+
+    // Where the closing report starts on its channel.
+    const int report_fd = t.windowed ? 2 : 1;
+    const std::string& channel = t.windowed ? clean.err : clean.out;
+    std::size_t report_start = channel.size();
+    if (clean_status != 0) {
+        ASSERT_GE(channel.size(), t.windowed ? 31u : 32u);
+        report_start -= t.windowed ? 31 : 32;
+    }
+    const std::string console_text = t.windowed ? clean.out : clean.out.substr(0, report_start);
 
     // Who is who in the record: the input is the first file opened, the
     // output the one created.
@@ -319,6 +335,21 @@ void walk(const tool_run& t, int& runs) {
             ASSERT_TRUE(got.exited) << "ended by signal " << got.status;
             EXPECT_EQ(got.input, t.input);
             std::set<int> still_open = left_open(parse_record(file_bytes(faulty_record).value_or("")));
+            bool lost = k != fault::interrupted && k != fault::short_transfer;
+
+            long reported =
+                sum_of(calls, c.number, [&](const call& x) { return x.name == "write" && x.fd == report_fd; });
+            bool report_write = c.name == "write" && c.fd == report_fd &&
+                                static_cast<std::size_t>(reported) >= report_start;
+            if (report_write && lost) {
+                // A write of the closing report: its part is lost, the tool
+                // ends as before.
+                run_end want = clean;
+                (t.windowed ? want.err : want.out)
+                    .erase(static_cast<std::size_t>(reported), static_cast<std::size_t>(c.asked));
+                expect_same_run(got, want);
+                continue;
+            }
 
             // What was written out before the call.
             std::string output_then = older_output;
@@ -372,7 +403,7 @@ void walk(const tool_run& t, int& runs) {
                            sum_of(calls, c.number, [](const call& x) { return x.name == "read" && x.fd == 0; })));
                 shown = t.trace_to_step(1 + static_cast<long>(std::count(waited.begin(), waited.end(), '\n')));
             } else if (created_at != 0 && c.number >= created_at) {
-                shown = clean.out;
+                shown = console_text;
             }
             if (t.windowed) {
                 EXPECT_EQ(got.out, "");
@@ -461,11 +492,25 @@ TEST(fault_walk, bigprod) {
     walk_both(run_of("bigprod", first + "\r\n" + std::string(6000, ' ') + second));
 }
 
+// The rest of the line that holds the number, passed over: it reaches into
+// the third read block, so that passing over it reads once more.
+const std::string rest_of_line = " rest" + std::string(4200, '.');
+
 TEST(fault_walk, permcount) {
     // The count, $64 (100), stands across the first block edge right after
     // its prefix, which alone is no integer; the table is two blocks and a
     // piece long.
-    walk_both(run_of("permcount", std::string(4095, ' ') + "$64\r\nnot read\r\n"));
+    walk_both(run_of("permcount", std::string(4095, ' ') + "$64" + rest_of_line + "\r\nnot read\r\n"));
+}
+
+TEST(fault_walk, permcount_out_of_room) {
+    // 600 factorials do not fit: the table ends after 453! and the run with
+    // 201, the table closed before the report. A failing close of the table
+    // is reported as such, not as the lack of room.
+    int runs = 0;
+    walk(run_of("permcount", "600\r\n"), runs, 201);
+    std::printf("permcount out of room: %d fault points\n", runs);
+    ::testing::Test::RecordProperty("fault_points", runs);
 }
 
 TEST(fault_walk, bigscale) {
@@ -473,7 +518,8 @@ TEST(fault_walk, bigscale) {
     for (char d : digits(1000, 7)) number += std::string(1, d) + "   ";
     // The negative multiplier stands across the first block edge right
     // after its sign, which alone is no integer.
-    walk_both(run_of("bigscale", number + "\r\n" + std::string(93, ' ') + "-98765 rest\r\nnot read\r\n"));
+    walk_both(run_of("bigscale",
+                     number + "\r\n" + std::string(93, ' ') + "-98765" + rest_of_line + "\r\nnot read\r\n"));
 }
 
 TEST(fault_walk, bigsum) {
@@ -495,7 +541,42 @@ TEST(fault_walk, bigpow) {
         for (long k = 1; k <= step && k <= 150; ++k) text += power_text(9, static_cast<unsigned long>(k));
         return text;
     };
-    walk_both(run_of("bigpow", std::string(4092, ' ') + "9 0x96\r\nnot read\r\n", waits, trace));
+    walk_both(
+        run_of("bigpow", std::string(4092, ' ') + "9 0x96" + rest_of_line + "\r\nnot read\r\n", waits, trace));
+}
+
+// A byte that cannot be read in the rest of the line that holds the
+// numbers: passing over that rest reads it, so the run ends with the I/O
+// error, before any output is created.
+TEST(fault_walk, a_bad_byte_in_the_rest_of_the_numbers_line_is_reported) {
+    struct row {
+        tool_run run;
+        long bad_byte;
+    };
+    const std::vector<row> rows = {
+        {run_of("permcount", "12" + rest_of_line + "\r\n"), 4150},
+        {run_of("bigscale", "123\r\n7" + rest_of_line + "\r\n"), 4150},
+        {run_of("bigpow", "2 10" + rest_of_line + "\r\n"), 4150},
+        // The number ends near the end of the first block; the bad byte is
+        // the first of the second.
+        {run_of("permcount", std::string(4090, ' ') + "12" + rest_of_line + "\r\n"), 4096},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.run.tool) + ", bad byte " + std::to_string(r.bad_byte));
+        // The bad byte is in the number's line, past the number.
+        ASSERT_LT(static_cast<std::size_t>(r.bad_byte), r.run.input.rfind('\r'));
+        run_end got =
+            run(fault_tool(r.run), r.run, r.run.input, {{"TOOL_FAULT_BAD_BYTE", std::to_string(r.bad_byte)}});
+        ASSERT_TRUE(got.exited) << "ended by signal " << got.status;
+        EXPECT_EQ(got.status, EIO);
+        EXPECT_EQ(got.output, older_output);
+        EXPECT_EQ(got.input, r.run.input);
+        EXPECT_EQ(got.err, "");
+        expect_report(got.out, "", EIO, false, report_places(r.run.tool));
+        // Without the bad byte the same input is read to its end.
+        run_end clean = run(fault_tool(r.run), r.run, r.run.input, {});
+        EXPECT_EQ(clean.status, 0) << describe(clean);
+    }
 }
 
 }  // namespace
