@@ -27,17 +27,36 @@ namespace reference = support::reference;
 // ---------------------------------------------------------------------------
 // The two forms of the loops.
 
+// Whether this build carries the SSE2 loops and the CPU has SSE2, found out
+// here from the CPU itself rather than from the core's choice.
+bool sse2_loops_expected() {
+#if CORE_SSE2_LOOPS
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse2");
+#else
+    return false;
+#endif
+}
+
+// Each test of ctest runs in a process of its own, so this is the core's
+// first choice: the tools get the SSE2 loops wherever they can run.
+TEST(loop_choice, the_sse2_loops_run_from_the_start_where_the_cpu_has_them) {
+    EXPECT_EQ(cpu::sse2(), sse2_loops_expected());
+}
+
 class each_form : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
         bool plain = std::string(GetParam()) == "plain";
         cpu::use_plain_loops(plain);
-        // The plain form must really run the plain loops, or the two forms
-        // compared here would be one.
+        // Each form must really run its own loops, or the two forms compared
+        // here would be one.
         if (plain) {
             ASSERT_FALSE(cpu::sse2()) << "the SSE2 loops still run after use_plain_loops(true)";
+        } else {
+            if (!sse2_loops_expected()) GTEST_SKIP() << "no SSE2 loops on this build or CPU";
+            ASSERT_TRUE(cpu::sse2()) << "the SSE2 loops do not run after use_plain_loops(false)";
         }
-        if (!plain && !cpu::sse2()) GTEST_SKIP() << "no SSE2 loops on this build or CPU";
     }
     void TearDown() override { cpu::use_plain_loops(false); }
 };
