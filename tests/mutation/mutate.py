@@ -20,6 +20,10 @@ the mutated line and the mutation, so that the list survives edits elsewhere.
     tests/mutation/mutate.py --files core/text_file.cpp --jobs 5
     tests/mutation/mutate.py --again           # the last run's survivors, and
                                                # the mutants of changed files
+    tests/mutation/mutate.py --kind other-build --preset i686 --jobs 4
+                                               # the listed other-build
+                                               # mutants, judged by the suite
+                                               # of the build they run in
 
 Exit status: 0 when every mutant is killed or listed, 1 otherwise, 2 when
 the unmutated tree does not pass its own tests.
@@ -556,9 +560,9 @@ def first_failure(out):
     return ""
 
 
-def judge(tree, m, sources, sanitize, whole_timeout):
-    """Builds and tests one mutant in tree; sanitize: a survivor is run once
-    more under the sanitize build."""
+def judge(tree, m, sources, sanitize, whole_timeout, preset="default"):
+    """Builds and tests one mutant in tree with the preset; sanitize: a
+    survivor is run once more under the sanitize build."""
     rel = m["file"]
     original = sources[rel]
     mutated = original[:m["start"]] + m["replacement"] + original[m["end"]:]
@@ -567,10 +571,10 @@ def judge(tree, m, sources, sanitize, whole_timeout):
         try:
             with open(path, "w", encoding="utf-8") as fh:
                 fh.write(mutated)
-            ok, _out = tree.build("default")
+            ok, _out = tree.build(preset)
             if not ok:
                 return {"result": "stillborn", "by": "does not compile"}
-            verdict, out = tree.ctest("default", whole_timeout)
+            verdict, out = tree.ctest(preset, whole_timeout)
             if verdict == "failed":
                 return {"result": "killed", "by": first_failure(out)}
             if verdict == "timeout":
@@ -597,6 +601,23 @@ def diff_of(m, sources):
     return "\n".join(list(d)[2:])
 
 
+def report_kind(args, results, by_id, known, sources):
+    """The report of a run over the mutants listed with one kind: each kill
+    confirms its entry in the build that judged it."""
+    killed = [r for r in results if r["result"] == "killed"]
+    stillborn = [r for r in results if r["result"] == "stillborn"]
+    alive = [r for r in results if r["result"] == "survived"]
+    print(f"\n{len(results)} mutants listed as {args.kind}, judged by the {args.preset} preset: "
+          f"{len(killed)} killed, {len(alive)} survived, {len(stillborn)} do not compile")
+    if alive:
+        print("\nsurvivors (their entry's reason must hold in every build):")
+        for r in alive:
+            m = by_id[r["id"]]
+            kind, reason, n = known[key_of(m)]
+            print(f"  line {n}: {m['file']}:{m['line']} {m['what']} ({kind}: {reason})")
+    return 1 if alive else 0
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--jobs", type=int, default=5, help="mutants built and tested at once (default 5)")
@@ -612,9 +633,21 @@ def main():
     ap.add_argument("--recheck-listed", action="store_true",
                     help="with --again, run the listed survivors again too (else their result is taken over)")
     ap.add_argument("--no-sanitize", action="store_true", help="skip the sanitize run of the survivors")
-    ap.add_argument("--work", default=os.path.join(ROOT, "build", "mutation"), help="folder of the work trees")
+    ap.add_argument("--work", default=None, help="folder of the work trees (default build/mutation, or "
+                    "build/mutation-<preset> for another preset)")
+    ap.add_argument("--preset", default="default",
+                    help="the configure and test preset that judges the mutants (default: default); another "
+                         "preset has no sanitize pass")
+    ap.add_argument("--kind", choices=sorted(KINDS),
+                    help="only the mutants listed with this kind, such as other-build with --preset i686; "
+                         "then a kill confirms the entry, and a survivor is reported")
     ap.add_argument("--known", default=KNOWN, help="the list of mutants not to be killed")
     args = ap.parse_args()
+    if args.work is None:
+        name = "mutation" if args.preset == "default" else f"mutation-{args.preset}"
+        args.work = os.path.join(ROOT, "build", name)
+    if args.preset != "default":
+        args.no_sanitize = True
 
     mutants = all_mutants(args.files)
     if args.match:
@@ -625,6 +658,8 @@ def main():
             with open(os.path.join(ROOT, m["file"]), encoding="utf-8") as fh:
                 sources[m["file"]] = fh.read()
     known = load_known(args.known)
+    if args.kind:
+        mutants = [m for m in mutants if key_of(m) in known and known[key_of(m)][0] == args.kind]
     results_path = os.path.join(args.work, "results.json")
 
     if args.list:
@@ -658,10 +693,10 @@ def main():
 
     def prepare(tree):
         tree.populate(files)
-        ok, out = tree.build("default")
+        ok, out = tree.build(args.preset)
         if not ok:
             return "build failed:\n" + out[-3000:]
-        verdict, out = tree.ctest("default", args.suite_timeout)
+        verdict, out = tree.ctest(args.preset, args.suite_timeout)
         if verdict != "passed":
             return "tests fail without a mutant:\n" + out[-3000:]
         if not args.no_sanitize:
@@ -687,7 +722,8 @@ def main():
         try:
             # A mutant listed as not to be killed needs no sanitize run: a kill
             # by the plain suite is what would make its entry stale.
-            r = judge(tree, m, sources, not args.no_sanitize and key_of(m) not in known, args.suite_timeout)
+            r = judge(tree, m, sources, not args.no_sanitize and key_of(m) not in known, args.suite_timeout,
+                      args.preset)
         finally:
             with free_lock:
                 free.append(tree)
@@ -711,7 +747,11 @@ def main():
         json.dump(results, fh, indent=1)
 
     # The report.
+    if args.kind:
+        mutants = [m for m in mutants if key_of(m) in known and known[key_of(m)][0] == args.kind]
     by_id = {m["id"]: m for m in mutants}
+    if args.kind:
+        return report_kind(args, results, by_id, known, sources)
     per_file = {}
     survivors = []
     listed_killed = []
