@@ -56,6 +56,14 @@ TEST(copy_long, an_empty_source_leaves_an_empty_number) {
     EXPECT_EQ(dst.d[0], 0);
 }
 
+// A negative k makes mul_small give elements from -9 to 0; such a number is
+// copied like any other.
+TEST(copy_long, copies_elements_below_zero_as_well) {
+    long_num<10> dst = number_of<10>({7, 8, 9});
+    copy_long(dst, number_of<10>({-3, 0, -9}));
+    EXPECT_EQ(std::vector<std::int32_t>(dst.d, dst.d + 4), (std::vector<std::int32_t>{3, -3, 0, -9}));
+}
+
 TEST(add_long, takes_a_destination_with_exactly_the_room_for_the_sum) {
     long_num<3> dst{};
     EXPECT_TRUE(add_long(dst, number_of<3>({1, 2, 3}), number_of<3>({4, 5, 6})));
