@@ -35,6 +35,7 @@ import difflib
 import fnmatch
 import hashlib
 import json
+import resource
 import os
 import re
 import shutil
@@ -481,10 +482,21 @@ def load_known(path):
 # --------------------------------------------------------------------------
 # Work trees and runs.
 
-def run(cmd, cwd, timeout, log=None):
+# The largest file a mutant's tests may write: a mutant that makes a tool or
+# a test write without end is stopped there (and so killed) before it fills
+# the disk. The suite's largest file is 100 MB.
+FILE_SIZE_LIMIT = 2 << 30
+
+
+def limit_file_size():
+    resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_SIZE_LIMIT, FILE_SIZE_LIMIT))
+
+
+def run(cmd, cwd, timeout, log=None, env=None):
     try:
         p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           stdin=subprocess.DEVNULL, timeout=timeout, start_new_session=True)
+                           stdin=subprocess.DEVNULL, timeout=timeout, start_new_session=True, env=env,
+                           preexec_fn=limit_file_size)
         out = p.stdout.decode("utf-8", "replace")
         return p.returncode, out
     except subprocess.TimeoutExpired as e:
@@ -503,6 +515,9 @@ class Tree:
 
     def __init__(self, path, ctest_jobs, test_timeout):
         self.path = path
+        # The tests' scratch files go here, and go with each run: a test
+        # ended by its timeout leaves its own behind.
+        self.tmp = os.path.join(path, "tmp")
         self.ctest_jobs = ctest_jobs
         self.test_timeout = test_timeout
         self.sanitize_ready = False
@@ -541,8 +556,13 @@ class Tree:
         cost = os.path.join(build_dir, "Testing", "Temporary", "CTestCostData.txt")
         if os.path.exists(cost):
             os.remove(cost)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+        os.makedirs(self.tmp)
+        env = dict(os.environ, TMPDIR=self.tmp)
         rc, out = run(["ctest", "--test-dir", build_dir, "--stop-on-failure", "-j", str(self.ctest_jobs),
-                       "--timeout", str(self.test_timeout), "--output-on-failure"], self.path, whole_timeout)
+                       "--timeout", str(self.test_timeout), "--output-on-failure"], self.path, whole_timeout,
+                      env=env)
+        shutil.rmtree(self.tmp, ignore_errors=True)
         if rc is None:
             return "timeout", out
         if rc == 0:
@@ -715,6 +735,14 @@ def main():
     free_lock = threading.Lock()
     done = [0]
     started = time.time()
+    # The results so far are saved as they come, so that a run that stops
+    # early still leaves them to --again.
+    finished = list(taken_over)
+
+    def save(results):
+        with open(results_path + ".new", "w", encoding="utf-8") as fh:
+            json.dump(results, fh, indent=1)
+        os.replace(results_path + ".new", results_path)
 
     def one(m):
         with free_lock:
@@ -733,6 +761,9 @@ def main():
         with free_lock:
             done[0] += 1
             n = done[0]
+            finished.append(r)
+            if n % 20 == 0:
+                save(finished)
         mins = (time.time() - started) / 60
         print(f"[{n}/{len(mutants)} {mins:.0f} min] {r['result']:9} {m['file']}:{m['line']} {m['what']}"
               + (f"  ({r['by']})" if r["by"] else ""), flush=True)
@@ -743,8 +774,7 @@ def main():
     mutants = all_mutants(args.files)
     if args.match:
         mutants = [m for m in mutants if args.match in m["line_text"]]
-    with open(results_path, "w", encoding="utf-8") as fh:
-        json.dump(results, fh, indent=1)
+    save(results)
 
     # The report.
     if args.kind:
