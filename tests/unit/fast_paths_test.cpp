@@ -493,6 +493,23 @@ std::string written(const elements& x, const std::string& prefix, bool fast) {
     return dir.read("out");
 }
 
+// Every short length, all digits, with the buffer empty or with room for
+// fewer digits than the number has: no step may take more elements than
+// there are, or than there is room for.
+TEST_P(fast_write_long, writes_the_same_bytes_for_every_short_length) {
+    for (std::int32_t count = 1; count <= 40; ++count) {
+        for (std::size_t prefix :
+             {std::size_t{0}, std::size_t{text_buffer_size - 7}, std::size_t{text_buffer_size - 15}}) {
+            elements x(static_cast<std::size_t>(count) + 1);
+            x[0] = count;
+            for (std::int32_t i = 1; i <= count; ++i) x[static_cast<std::size_t>(i)] = (i * 7) % 10;
+            SCOPED_TRACE("count " + std::to_string(count) + ", prefix " + std::to_string(prefix));
+            std::string p(prefix, 'p');
+            ASSERT_EQ(written(x, p, true), written(x, p, false));
+        }
+    }
+}
+
 // An element that is no single digit in every place of the words and steps
 // of the writing loops, between digits, and near a buffer's end.
 TEST_P(fast_write_long, writes_the_same_bytes_with_a_non_digit_in_every_place) {
