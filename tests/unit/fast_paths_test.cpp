@@ -510,6 +510,20 @@ TEST_P(fast_write_long, writes_the_same_bytes_for_every_short_length) {
     }
 }
 
+// Elements of 0 to 15 anywhere: the loops take a word of them at a time and
+// must find every 10 to 15 among the digits, whatever the others are.
+TEST_P(fast_write_long, writes_the_same_bytes_for_elements_of_0_to_15) {
+    std::mt19937 rng(43);
+    std::uniform_int_distribution<std::int32_t> element(0, 15);
+    for (int round = 0; round < 1000; ++round) {
+        elements x(41);
+        x[0] = 40;
+        for (std::size_t i = 1; i <= 40; ++i) x[i] = element(rng);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(written(x, "", true), written(x, "", false));
+    }
+}
+
 // An element that is no single digit in every place of the words and steps
 // of the writing loops, between digits, and near a buffer's end.
 TEST_P(fast_write_long, writes_the_same_bytes_with_a_non_digit_in_every_place) {
