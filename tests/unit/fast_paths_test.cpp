@@ -493,27 +493,30 @@ std::string written(const elements& x, const std::string& prefix, bool fast) {
     return dir.read("out");
 }
 
-// digit_values over a run of digits with one byte that is no digit in each
-// place (or none), for each limit: exactly the digits before that byte and
-// the limit, whatever stands after them.
+// digit_values over a run of digits ended by a byte that is no digit in
+// each place (or by none), that byte alone or all bytes from there on, for
+// each limit: exactly the digits before that byte and the limit, whatever
+// stands after them.
 TEST_P(fast_read_digits, digit_values_stops_at_the_first_non_digit_and_at_the_limit) {
     const unsigned char odd[] = {'/', ':', 'x', ' ', 0, 0x80 + '5', 0xFF};
     for (unsigned char base : {static_cast<unsigned char>('9'), static_cast<unsigned char>('0')}) {
         for (std::int32_t at = 0; at <= 48; ++at) {
             for (unsigned char v : odd) {
-                unsigned char b[64];
-                for (std::int32_t i = 0; i < 64; ++i)
-                    b[i] = base == '0' ? static_cast<unsigned char>('0' + (i * 7) % 10) : base;
-                if (at < 48) b[at] = v;
-                for (std::int32_t max = 0; max <= 48; ++max) {
-                    SCOPED_TRACE("odd byte " + std::to_string(v) + " at " + std::to_string(at) + ", limit " +
-                                 std::to_string(max));
-                    std::int32_t out[64];
-                    for (std::int32_t& e : out) e = -7;
-                    std::int32_t want = at < max ? at : max;
-                    ASSERT_EQ(digit_values(out, b, max), want);
-                    for (std::int32_t i = 0; i < want; ++i) ASSERT_EQ(out[i], b[i] - '0');
-                    for (std::int32_t i = want; i < 64; ++i) ASSERT_EQ(out[i], -7) << "element " << i;
+                for (bool rest_too : {false, true}) {
+                    unsigned char b[64];
+                    for (std::int32_t i = 0; i < 64; ++i)
+                        b[i] = base == '0' ? static_cast<unsigned char>('0' + (i * 7) % 10) : base;
+                    for (std::int32_t i = at; i < (rest_too ? 48 : at + 1) && i < 48; ++i) b[i] = v;
+                    for (std::int32_t max = 0; max <= 48; ++max) {
+                        SCOPED_TRACE("odd byte " + std::to_string(v) + " at " + std::to_string(at) +
+                                     (rest_too ? " and on" : "") + ", limit " + std::to_string(max));
+                        std::int32_t out[64];
+                        for (std::int32_t& e : out) e = -7;
+                        std::int32_t want = at < max ? at : max;
+                        ASSERT_EQ(digit_values(out, b, max), want);
+                        for (std::int32_t i = 0; i < want; ++i) ASSERT_EQ(out[i], b[i] - '0');
+                        for (std::int32_t i = want; i < 64; ++i) ASSERT_EQ(out[i], -7) << "element " << i;
+                    }
                 }
             }
         }
