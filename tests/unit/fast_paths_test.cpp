@@ -189,6 +189,23 @@ TEST_P(fast_read_digits, takes_the_same_digits_and_leaves_the_same_rest) {
     }
 }
 
+// A short last block leaves the bytes of the block before it in the buffer
+// past its end: none of them may join the number, digits as they are.
+TEST_P(fast_read_digits, takes_nothing_past_the_end_of_a_short_last_block) {
+    std::string block1 = std::string(600, ' ') + std::string(100, '9');
+    block1 += std::string(text_buffer_size - block1.size(), ' ');
+    std::string block2 = std::string(500, ' ') + std::string(100, '8');
+    elements number(201);
+    number[0] = 200;
+    for (std::size_t i = 1; i <= 200; ++i) number[i] = i <= 100 ? 8 : 9;
+    for (digit_stop stop : {digit_stop::at_eoln, digit_stop::at_eof}) {
+        unit::reader in(block1 + block2);
+        elements x(1001, 0);
+        long_ops::read_digits(x.data(), 1000, in.f, stop);
+        EXPECT_EQ(in_use(x.data()), number);
+    }
+}
+
 // A digit beyond the room ends the run with 201 exactly when the plain loop
 // finds no room for it; a run that just fits does not fail.
 TEST_P(fast_read_digits_death, fails_with_201_exactly_where_a_digit_has_no_room) {

@@ -5,7 +5,6 @@
 #include <random>
 #include <vector>
 
-#include "cpu.h"
 #include "exact.h"
 #include "fixtures.h"
 #include "long_num.h"
@@ -229,25 +228,6 @@ TEST(read_digits, takes_the_digits_up_to_the_stop) {
         EXPECT_EQ(written(x), r.number);
         EXPECT_EQ(unit::rest_of(in.f), r.rest);
     }
-}
-
-// A short last block leaves the bytes of the block before it in the buffer
-// past its end: none of them may join the number, digits as they are.
-TEST(read_digits, takes_nothing_past_the_end_of_a_short_last_block) {
-    std::string block1 = std::string(600, ' ') + std::string(100, '9');
-    block1 += std::string(text_buffer_size - block1.size(), ' ');
-    std::string block2 = std::string(500, ' ') + std::string(100, '8');
-    for (bool plain : {false, true}) {
-        cpu::use_plain_loops(plain);
-        for (digit_stop stop : {digit_stop::at_eoln, digit_stop::at_eof}) {
-            SCOPED_TRACE(plain ? "plain loops" : "the loops of the build");
-            unit::reader in(block1 + block2);
-            long_num<1000> x{};
-            read_digits(x, in.f, stop);
-            EXPECT_EQ(written(x), std::string(100, '9') + std::string(100, '8'));
-        }
-    }
-    cpu::use_plain_loops(false);
 }
 
 TEST(read_digits, goes_on_top_of_what_the_number_holds) {
