@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The core's hot loops, one at a time: reading a digit run, passing over
 // bytes that are no digits, multiplying by an integer, writing a number to a
-// disk file, and the long-by-long product. The first two loops are measured
-// beside their plain reference forms too (tests/support/reference_loops.h),
-// which show what the fast forms save.
+// disk file, and the long-by-long product, each in the forms the build and
+// the CPU have. The first two are measured beside their definitions too: a
+// digit run read one character a statement (tests/support/statement_loops.h)
+// and mul_small in its portable form, which show what the fast forms save.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,10 +13,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "cpu.h"
 #include "failure.h"
 #include "long_num.h"
 #include "long_text.h"
-#include "reference_loops.h"
+#include "statement_loops.h"
 
 namespace {
 
@@ -59,19 +61,19 @@ void read_digits_run(benchmark::State& state) {
 }
 BENCHMARK(read_digits_run);
 
-void read_digits_run_reference(benchmark::State& state) {
+void read_digits_run_statements(benchmark::State& state) {
     std::string run = random_digits(1000, 1);
     static text_file f;
     static long_num<1000> x;
     for (auto _ : state) {
         fill_input(f, run);
         clear_long(x);
-        support::reference::read_digits(x.d, 1000, f, at_eoln);
+        support::statements::read_digits(x.d, 1000, f, at_eoln);
         benchmark::DoNotOptimize(x.d[1]);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 1000);
 }
-BENCHMARK(read_digits_run_reference);
+BENCHMARK(read_digits_run_statements);
 
 // A buffer of letters, blanks and LFs with no digit and no CR.
 void read_digits_skipped(benchmark::State& state) {
@@ -102,18 +104,20 @@ void mul_small_1000(benchmark::State& state) {
 }
 BENCHMARK(mul_small_1000)->Arg(2)->Arg(450)->Arg(214748364);
 
-void mul_small_1000_reference(benchmark::State& state) {
+void mul_small_1000_portable(benchmark::State& state) {
     static long_num<1001> src;
     static long_num<1001> dst;
     fill_number(src, 1000, 2);
     std::int64_t k = state.range(0);
+    cpu::choose(0);
     for (auto _ : state) {
-        support::reference::mul_small(dst.d, 1001, src.d, k);
+        mul_small(dst, src, k);
         benchmark::DoNotOptimize(dst.d[1]);
     }
+    cpu::choose(cpu::form_count() - 1);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1000);
 }
-BENCHMARK(mul_small_1000_reference)->Arg(2)->Arg(450)->Arg(214748364);
+BENCHMARK(mul_small_1000_portable)->Arg(2)->Arg(450)->Arg(214748364);
 
 // Into a file kept open, so that the buffer is written out every few
 // numbers, as when a tool writes a long number to its result file.

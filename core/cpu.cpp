@@ -1,37 +1,95 @@
 // SPDX-License-Identifier: MIT
+// The sets of forms. CMake compiles each file of core/fast/ only for the
+// builds it serves and says which with CORE_FAST_WORDS (the word loops, the
+// digit groups of mul_small, the limbs of mul_long) and CORE_FAST_SSE2 (the
+// SSE2 loops); a portable build has neither, and its one set is the
+// portable forms.
 #include "cpu.h"
+
+#if CORE_FAST_WORDS
+#include "fast/groups.h"
+#include "fast/limbs.h"
+#include "fast/words.h"
+#endif
+#if CORE_FAST_SSE2
+#include "fast/sse2.h"
+#endif
 
 namespace cpu {
 
 namespace {
-bool plain_asked = false;
+
+constexpr forms portable_forms = {"portable", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+#if CORE_FAST_WORDS
+constexpr forms word_forms = {"words",
+                              fast::words::skip_to_stop,
+                              fast::words::skip_to_digit,
+                              fast::words::digit_values,
+                              fast::words::digit_text,
+                              fast::groups::mul_small_steps,
+                              fast::limbs::mul_long_digits};
+#endif
+
+#if CORE_FAST_SSE2
+// The SSE2 loops where they earn their place; the word forms for the rest.
+constexpr forms sse2_forms = {"sse2",
+                              fast::sse2::skip_to_stop,
+                              fast::sse2::skip_to_digit,
+                              fast::sse2::digit_values,
+                              fast::sse2::digit_text,
+                              fast::groups::mul_small_steps,
+                              fast::sse2::mul_long_digits};
+
+// x86-64 has SSE2 on every CPU, fixed when compiling; i686 asks the CPU.
+bool cpu_has_sse2() {
+#if defined(__SSE2__)
+    return true;
+#else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse2");
+#endif
+}
+#endif
+
+// The sets this build has and this CPU runs, the portable one first.
+const forms* sets[3] = {&portable_forms};
+std::int32_t set_count = 0;
+
+void find_sets() {
+    set_count = 1;
+#if CORE_FAST_WORDS
+    sets[set_count++] = &word_forms;
+#endif
+#if CORE_FAST_SSE2
+    if (cpu_has_sse2()) sets[set_count++] = &sse2_forms;
+#endif
+}
+
 }  // namespace
 
 namespace detail {
 
-#if CORE_SSE2_LOOPS && defined(__SSE2__)
-std::int8_t sse2_state = 1;
-#else
-std::int8_t sse2_state = -1;
-#endif
+const forms* current = nullptr;
 
-std::int8_t find_sse2() {
-#if CORE_SSE2_LOOPS && defined(__SSE2__)
-    sse2_state = plain_asked ? 0 : 1;
-#elif CORE_SSE2_LOOPS
-    __builtin_cpu_init();
-    sse2_state = __builtin_cpu_supports("sse2") && !plain_asked ? 1 : 0;
-#else
-    sse2_state = 0;
-#endif
-    return sse2_state;
+const forms* choose_first() {
+    if (set_count == 0) find_sets();
+    current = sets[set_count - 1];
+    return current;
 }
 
 }  // namespace detail
 
-void use_plain_loops(bool plain) {
-    plain_asked = plain;
-    detail::find_sse2();
+std::int32_t form_count() {
+    if (set_count == 0) find_sets();
+    return set_count;
 }
+
+const forms& form(std::int32_t i) {
+    if (set_count == 0) find_sets();
+    return *sets[i];
+}
+
+void choose(std::int32_t i) { detail::current = &form(i); }
 
 }  // namespace cpu

@@ -15,7 +15,6 @@
 template <std::int32_t Cap>
 struct long_num {
     static_assert(Cap >= 1);
-    static constexpr std::int32_t cap = Cap;
     std::int32_t d[static_cast<std::size_t>(Cap) + 1];
 };
 
@@ -45,8 +44,8 @@ bool push_digit(std::int32_t* x, std::int32_t cap, std::int32_t digit);
 bool mul_small(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* src, std::int64_t k);
 
 // The longest factor mul_long takes, in digits: twice the longest a tool
-// has. Its limbs (256 of eight digits each) keep every column of the
-// product, at most 256 products below 10^16, far below 2^64.
+// has, and the bound its forms are built for (a column of the product sums
+// at most this many products).
 inline constexpr std::int32_t mul_long_max = 2048;
 
 // dst := a times b, for factors whose elements are all digits 0 to 9. The

@@ -31,8 +31,13 @@ std::int32_t write_block(os_handle h, const unsigned char* buf, std::int32_t len
 
 std::int32_t close_handle(os_handle h);
 
-// Tells whether h is a character device (an interactive console).
-std::int32_t is_char_device(os_handle h, bool* yes);
+// What kind of file a handle is on: a character device (an interactive
+// console), any other file (a disk file, a pipe), or a kind the system
+// cannot tell.
+enum class file_kind : std::int8_t { char_device, other, unknown };
+
+// *kind := the kind of file h is on.
+std::int32_t kind_of(os_handle h, file_kind* kind);
 
 // The process's standard input and output; false when the process started
 // without one.

@@ -106,10 +106,10 @@ std::int32_t close_handle(os_handle h) {
     return 0;
 }
 
-std::int32_t is_char_device(os_handle h, bool* yes) {
+std::int32_t kind_of(os_handle h, file_kind* kind) {
     struct stat st;
     if (fstat(static_cast<int>(h), &st) != 0) return errno;
-    *yes = S_ISCHR(st.st_mode);
+    *kind = S_ISCHR(st.st_mode) ? file_kind::char_device : file_kind::other;
     return 0;
 }
 

@@ -6,8 +6,6 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "failure.h"
-
 namespace platform {
 
 namespace {
@@ -81,11 +79,12 @@ std::int32_t write_block(os_handle h, const unsigned char* buf, std::int32_t len
 
 std::int32_t close_handle(os_handle h) { return CloseHandle(as_win(h)) ? 0 : last_error(); }
 
-std::int32_t is_char_device(os_handle h, bool* yes) {
+std::int32_t kind_of(os_handle h, file_kind* kind) {
     // A console is a character device, and so is NUL.
     DWORD type = GetFileType(as_win(h));
-    if (type == FILE_TYPE_UNKNOWN) return not_writable_failure;  // the kind cannot be told
-    *yes = type == FILE_TYPE_CHAR;
+    *kind = type == FILE_TYPE_UNKNOWN ? file_kind::unknown
+            : type == FILE_TYPE_CHAR  ? file_kind::char_device
+                                      : file_kind::other;
     return 0;
 }
 

@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "text_file.h"
 
-#include "cpu.h"
-
-#include <bit>
 #include <cstddef>
 #include <cstring>
-#if CORE_SSE2_LOOPS
-#include <emmintrin.h>
-#endif
 
+#include "bytes.h"
+#include "cpu.h"
 #include "failure.h"
 
 text_file console_out{file_binding::console_output};
@@ -19,7 +15,6 @@ namespace {
 
 constexpr std::int32_t end_of_data = -1;
 constexpr std::int32_t read_failed = -2;
-constexpr unsigned char ctrl_z = 26;
 
 void reset(text_file& f, platform::os_handle h, file_state state, bool device) {
     f.handle = h;
@@ -36,13 +31,13 @@ bool open_console(text_file& f) {
     bool input = f.binding == file_binding::console_input;
     std::int32_t failure = input ? not_readable_failure : not_writable_failure;
     platform::os_handle h = platform::no_handle;
-    bool device = false;
+    platform::file_kind kind = platform::file_kind::unknown;
     if (!(input ? platform::standard_input(&h) : platform::standard_output(&h)) ||
-        platform::is_char_device(h, &device) != 0) {
+        platform::kind_of(h, &kind) != 0 || kind == platform::file_kind::unknown) {
         record_failure(failure);
         return false;
     }
-    reset(f, h, input ? file_state::reading : file_state::writing, device);
+    reset(f, h, input ? file_state::reading : file_state::writing, kind == platform::file_kind::char_device);
     return true;
 }
 
@@ -82,7 +77,7 @@ std::int32_t peek(text_file& f) {
         f.end = got;
     }
     unsigned char c = f.buffer[f.start];
-    if (c == ctrl_z) {
+    if (c == bytes::ctrl_z) {
         f.data_ended = true;
         return end_of_data;
     }
@@ -101,14 +96,14 @@ bool write_out(text_file& f) {
     return true;
 }
 
-void put(text_file& f, const unsigned char* bytes, std::int32_t n) {
+void put(text_file& f, const unsigned char* text, std::int32_t n) {
     if (!writable(f)) return;
     while (n > 0) {
         std::int32_t chunk = text_buffer_size - f.end;
         if (chunk > n) chunk = n;
-        std::memcpy(f.buffer + f.end, bytes, static_cast<std::size_t>(chunk));
+        std::memcpy(f.buffer + f.end, text, static_cast<std::size_t>(chunk));
         f.end += chunk;
-        bytes += chunk;
+        text += chunk;
         n -= chunk;
         if (f.end == text_buffer_size) write_out(f);
     }
@@ -122,11 +117,12 @@ std::int32_t hex_value(unsigned char c) {
 }
 
 // Binds f to a handle just opened (err 0) and learns its kind; a failure
-// leaves f closed.
+// leaves f closed. A kind the system cannot tell is 105.
 void bind_opened(text_file& f, std::int32_t err, platform::os_handle h, file_state state) {
-    bool device = false;
+    platform::file_kind kind = platform::file_kind::unknown;
     if (err == 0) {
-        err = platform::is_char_device(h, &device);
+        err = platform::kind_of(h, &kind);
+        if (err == 0 && kind == platform::file_kind::unknown) err = not_writable_failure;
         if (err != 0) platform::close_handle(h);
     }
     if (err != 0) {
@@ -134,7 +130,7 @@ void bind_opened(text_file& f, std::int32_t err, platform::os_handle h, file_sta
         record_failure(err);
         return;
     }
-    reset(f, h, state, device);
+    reset(f, h, state, kind == platform::file_kind::char_device);
 }
 
 // True with *value set when the len bytes at token are one integer of the
@@ -196,14 +192,14 @@ void open_write(text_file& f, const char* name) {
 
 std::int32_t read_char(text_file& f) {
     std::int32_t c = peek(f);
-    if (c < 0) return ctrl_z;
+    if (c < 0) return bytes::ctrl_z;
     ++f.start;
     return c;
 }
 
 bool at_eoln(text_file& f) {
     std::int32_t c = peek(f);
-    return c < 0 || c == 13;
+    return c < 0 || c == bytes::cr;
 }
 
 bool at_eof(text_file& f) { return peek(f) < 0; }
@@ -212,8 +208,8 @@ void skip_line(text_file& f) {
     for (;;) {
         if (peek(f) < 0) return;
         // Everything up to the next LF or 26 in the buffer goes at once.
-        std::int32_t at = next_byte_that_matters<false>(f.buffer, f.start, f.end, 10);
-        if (at < f.end && f.buffer[at] == 10) {
+        std::int32_t at = next_byte_that_matters<false>(f.buffer, f.start, f.end, bytes::lf);
+        if (at < f.end && f.buffer[at] == bytes::lf) {
             f.start = at + 1;
             return;
         }
@@ -223,12 +219,12 @@ void skip_line(text_file& f) {
 
 std::int32_t read_int(text_file& f) {
     std::int32_t c;
-    while ((c = peek(f)) >= 0 && c <= 32) ++f.start;
+    while ((c = peek(f)) >= 0 && c <= bytes::blank_bound) ++f.start;
     if (c < 0) return 0;
 
-    unsigned char token[32];
+    unsigned char token[bytes::token_max];
     std::int32_t len = 0;
-    while (len < 32 && (c = peek(f)) > 32) {
+    while (len < bytes::token_max && (c = peek(f)) > bytes::blank_bound) {
         token[len++] = static_cast<unsigned char>(c);
         ++f.start;
     }
@@ -265,7 +261,7 @@ void write_str(text_file& f, const char* s) {
 }
 
 void write_eol(text_file& f) {
-    static const unsigned char line_end[2] = {13, 10};
+    static const unsigned char line_end[2] = {bytes::cr, bytes::lf};
     put(f, line_end, 2);
     if (f.state == file_state::writing && f.char_device) write_out(f);
 }
@@ -299,7 +295,7 @@ void close_console_pair() {
 }
 
 std::int32_t take_digits(text_file& f, digit_stop stop, std::int32_t* out, std::int32_t room, bool* full) {
-    const unsigned char stop_byte = stop == digit_stop::at_eoln ? 13 : ctrl_z;
+    const unsigned char stop_byte = stop == digit_stop::at_eoln ? bytes::cr : bytes::ctrl_z;
     std::int32_t n = 0;
     *full = false;
     for (;;) {
@@ -335,169 +331,15 @@ void commit_output(text_file& f, std::int32_t n) {
     if (f.end == text_buffer_size) write_out(f);
 }
 
-namespace {
-
-// The index of the first marked byte of the word w (a mask with one), by
-// the order of the bytes in memory.
-template <typename word>
-std::int32_t first_marked_byte(word w) {
-    if constexpr (std::endian::native == std::endian::little) {
-        return std::countr_zero(w) / 8;
-    } else if constexpr (std::endian::native == std::endian::big) {
-        return std::countl_zero(w) / 8;
-    } else {
-        unsigned char bytes[sizeof(word)];
-        std::memcpy(bytes, &w, sizeof bytes);
-        std::int32_t i = 0;
-        while (bytes[i] == 0) ++i;
-        return i;
-    }
-}
-
-#if CORE_SSE2_LOOPS
-using byte_block = unsigned char __attribute__((vector_size(16)));
-constexpr std::int32_t block_size = 16;
-
-// The index of the first marked (non-zero) byte of the 16 in words, which
-// hold a mask with one.
-std::int32_t first_marked(const std::uint64_t words[2]) {
-    return words[0] != 0 ? first_marked_byte(words[0]) : 8 + first_marked_byte(words[1]);
-}
-
-// next_byte_that_matters sixteen bytes a block, in SSE2 registers; returns
-// where the blocks end when no byte of them matters.
-template <bool digits>
-CORE_SSE2_TARGET std::int32_t scan_blocks_sse2(const unsigned char* b, std::int32_t from, std::int32_t to,
-                                               unsigned char stop, bool* found) {
-    // Vectors are never passed to functions: without vector registers (a
-    // 32-bit x86 without SSE) that would change the calling convention.
-    const byte_block a = byte_block{} + stop;
-    const byte_block z = byte_block{} + ctrl_z;
-    const byte_block zero = byte_block{} + static_cast<unsigned char>('0');
-    const byte_block nine = byte_block{} + static_cast<unsigned char>(9);
-    std::int32_t i = from;
-    *found = false;
-    // Four blocks at a time while nothing in them matters, then block by
-    // block: a mask of the bytes that matter, tested as two words.
-    for (; to - i >= 4 * block_size; i += 4 * block_size) {
-        byte_block any = {};
-        for (std::int32_t k = 0; k < 4; ++k) {
-            byte_block v;
-            std::memcpy(&v, b + i + static_cast<std::ptrdiff_t>(k) * block_size, sizeof v);
-            any |= reinterpret_cast<byte_block>((v == a) | (v == z));
-            if constexpr (digits) any |= reinterpret_cast<byte_block>(v - zero <= nine);
-        }
-        std::uint64_t words[2];
-        std::memcpy(words, &any, sizeof words);
-        if ((words[0] | words[1]) != 0) break;
-    }
-    for (; to - i >= block_size; i += block_size) {
-        byte_block v;
-        std::memcpy(&v, b + i, sizeof v);
-        byte_block mask = reinterpret_cast<byte_block>((v == a) | (v == z));
-        if constexpr (digits) mask |= reinterpret_cast<byte_block>(v - zero <= nine);
-        std::uint64_t words[2];
-        std::memcpy(words, &mask, sizeof words);
-        if ((words[0] | words[1]) != 0) {
-            *found = true;
-            return i + first_marked(words);
-        }
-    }
-    return i;
-}
-#endif
-
-// Machine words of bytes, for the scans where there is no SSE2: 32 bits on
-// a 32-bit machine, 64 on a 64-bit one.
-using word = std::uintptr_t;
-constexpr std::int32_t word_size = sizeof(word);
-constexpr word low_bytes = ~word{0} / 255;  // 0x0101...
-constexpr word high_bits = low_bytes * 0x80;
-constexpr word low_bits = low_bytes * 0x7F;
-
-// Every byte of w that is 0 marked with its high bit, exactly (no carry
-// crosses from one byte into the next).
-constexpr word zero_bytes(word w) { return ~(((w & low_bits) + low_bits) | w) & high_bits; }
-
-// The bytes of w that matter (26, stop, or a decimal digit when digits is
-// set) marked with their high bits, exactly.
-template <bool digits>
-word bytes_that_matter(word w, word stops) {
-    word marks = zero_bytes(w ^ stops) | zero_bytes(w ^ (low_bytes * ctrl_z));
-    if constexpr (digits) {
-        // x is a digit when x < 0x80 and 0x30 <= x < 0x3A.
-        word low = w & low_bits;
-        marks |= (low + low_bytes * (0x80 - '0')) & ~(low + low_bytes * (0x80 - '9' - 1)) & ~w & high_bits;
-    }
-    return marks;
-}
-
-// Some byte of w is below 0x3A, as every byte that matters is (a digit, 26,
-// CR, LF), when the result is not 0. Marks may stand above a true one, never
-// where there is none.
-constexpr word below_colon(word w) { return (w - low_bytes * 0x3A) & ~w; }
-
-// The first byte that matters in the word at b + i, exactly; false when
-// there is none.
-template <bool digits>
-bool find_in_word(const unsigned char* b, std::int32_t* i, word stops) {
-    word w;
-    std::memcpy(&w, b + *i, sizeof w);
-    word marks = bytes_that_matter<digits>(w, stops);
-    if (marks == 0) return false;
-    *i += first_marked_byte(marks);
-    return true;
-}
-
-// next_byte_that_matters a machine word at a time: four words in a step,
-// passed over at a few operations a word when no byte of them is below 0x3A
-// (a line of letters), each tested exactly otherwise; then the last whole
-// words. Returns where the words end when no byte of them matters.
-template <bool digits>
-std::int32_t scan_words(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop,
-                        bool* found) {
-    const word stops = low_bytes * stop;
-    // A stop byte above 0x39 (none the layer uses) turns the quick test off.
-    const word quick_mask = stop < 0x3A ? high_bits : 0;
-    std::int32_t i = from;
-    *found = true;
-    for (; to - i >= 4 * word_size; i += 4 * word_size) {
-        word w[4];
-        std::memcpy(w, b + i, sizeof w);
-        if (((below_colon(w[0]) | below_colon(w[1]) | below_colon(w[2]) | below_colon(w[3])) & quick_mask) == 0 &&
-            quick_mask != 0)
-            continue;
-        for (std::int32_t k = 0; k < 4; ++k, i += word_size)
-            if (find_in_word<digits>(b, &i, stops)) return i;
-        i -= 4 * word_size;
-    }
-    for (; to - i >= word_size; i += word_size)
-        if (find_in_word<digits>(b, &i, stops)) return i;
-    *found = false;
-    return i;
-}
-
-}  // namespace
-
 template <bool digits>
 std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop) {
-    bool found = false;
-    std::int32_t i = 0;
-#if CORE_SSE2_LOOPS
-    if (cpu::sse2()) i = scan_blocks_sse2<digits>(b, from, to, stop, &found);
-    else i = scan_words<digits>(b, from, to, stop, &found);
-#else
-    i = scan_words<digits>(b, from, to, stop, &found);
-#endif
-    return found ? i : next_byte_that_matters_plain<digits>(b, i, to, stop);
-}
-
-template <bool digits>
-std::int32_t next_byte_that_matters_plain(const unsigned char* b, std::int32_t from, std::int32_t to,
-                                          unsigned char stop) {
-    for (std::int32_t i = from; i < to; ++i) {
+    // A fast form passes over what it can; the byte loop is the definition.
+    const cpu::forms& fast = cpu::chosen();
+    auto skip = digits ? fast.skip_to_digit : fast.skip_to_stop;
+    std::int32_t i = skip != nullptr ? skip(b, from, to, stop) : from;
+    for (; i < to; ++i) {
         unsigned char x = b[i];
-        if (x == stop || x == ctrl_z) return i;
+        if (x == stop || x == bytes::ctrl_z) return i;
         if (digits && x >= '0' && x <= '9') return i;
     }
     return to;
@@ -505,70 +347,13 @@ std::int32_t next_byte_that_matters_plain(const unsigned char* b, std::int32_t f
 
 template std::int32_t next_byte_that_matters<true>(const unsigned char*, std::int32_t, std::int32_t, unsigned char);
 template std::int32_t next_byte_that_matters<false>(const unsigned char*, std::int32_t, std::int32_t, unsigned char);
-template std::int32_t next_byte_that_matters_plain<true>(const unsigned char*, std::int32_t, std::int32_t,
-                                                         unsigned char);
-template std::int32_t next_byte_that_matters_plain<false>(const unsigned char*, std::int32_t, std::int32_t,
-                                                          unsigned char);
-
-namespace {
-
-#if CORE_SSE2_LOOPS
-// digit_values sixteen bytes a block while they are all digits, widened to
-// elements; returns how many were taken.
-CORE_SSE2_TARGET std::int32_t digit_blocks_sse2(std::int32_t* out, const unsigned char* b, std::int32_t max) {
-    std::int32_t m = 0;
-    const __m128i zero_char = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
-    const __m128i none = _mm_setzero_si128();
-    for (; max - m >= 16; m += 16) {
-        __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + m)), zero_char);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, nine), d)) != 0xFFFF) break;
-        __m128i low = _mm_unpacklo_epi8(d, none);
-        __m128i high = _mm_unpackhi_epi8(d, none);
-        __m128i* to = reinterpret_cast<__m128i*>(out + m);
-        _mm_storeu_si128(to, _mm_unpacklo_epi16(low, none));
-        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, none));
-        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, none));
-        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, none));
-    }
-    return m;
-}
-#endif
-
-// digit_values a machine word at a time while its bytes are all digits;
-// returns how many were taken.
-std::int32_t digit_words(std::int32_t* out, const unsigned char* b, std::int32_t max) {
-    std::int32_t m = 0;
-    for (; max - m >= word_size; m += word_size) {
-        word w;
-        std::memcpy(&w, b + m, sizeof w);
-        // Digits become their values 0 to 9: no high nibble, and no carry
-        // into it when 6 is added.
-        word v = w ^ (low_bytes * '0');
-        if (((v | (v + low_bytes * 6)) & (low_bytes * 0xF0)) != 0) break;
-        for (std::int32_t k = 0; k < word_size; ++k) {
-            std::int32_t shift = std::endian::native == std::endian::big ? 8 * (word_size - 1 - k) : 8 * k;
-            out[m + k] = static_cast<std::int32_t>((v >> shift) & 0xFF);
-        }
-    }
-    return m;
-}
-
-}  // namespace
 
 std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_t max) {
     std::int32_t m = 0;
-#if CORE_SSE2_LOOPS
-    if (cpu::sse2()) m = digit_blocks_sse2(out, b, max);
-    else m = digit_words(out, b, max);
-#else
-    m = digit_words(out, b, max);
-#endif
-    // The rest a byte at a time.
+    if (auto values = cpu::chosen().digit_values) m = values(out, b, max);
     for (; m < max; ++m) {
-        std::uint32_t d = b[m] - 48u;
-        if (d > 9) break;
-        out[m] = static_cast<std::int32_t>(d);
+        if (b[m] < '0' || b[m] > '9') break;
+        out[m] = b[m] - '0';
     }
     return m;
 }

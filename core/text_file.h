@@ -60,7 +60,9 @@ void write_str(text_file& f, const char* s);
 void write_eol(text_file& f);
 
 // The end of a write statement: on a character device the buffered text is
-// written out now; elsewhere it waits for a full buffer or the close.
+// written out now; elsewhere it waits for a full buffer or the close. 103
+// when f is closed (console_out opens itself instead), 105 when it is open
+// for reading or console_out cannot be opened.
 void end_write(text_file& f);
 
 // Writes out what is buffered (files open for writing) and closes f; a
@@ -104,14 +106,9 @@ std::int32_t int_text(std::int32_t v, unsigned char text[11]);
 // The scans under take_digits and skip_line, exposed for the tests.
 
 // The index of the first byte in b[from, to) that is 26 or stop, or a
-// decimal digit when digits is set; to when there is none. Reads the bytes
-// a block at a time.
+// decimal digit when digits is set; to when there is none.
 template <bool digits>
 std::int32_t next_byte_that_matters(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop);
-// The same, a byte at a time.
-template <bool digits>
-std::int32_t next_byte_that_matters_plain(const unsigned char* b, std::int32_t from, std::int32_t to,
-                                          unsigned char stop);
 
 // out[0..m) := b[0..m) - '0' for the longest run of decimal digits at the
 // start of b[0..max); returns m.

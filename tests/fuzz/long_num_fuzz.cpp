@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu.h"
 #include "exact.h"
 #include "failure.h"
 #include "long_num.h"
@@ -271,6 +272,9 @@ void check_push_and_copy(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
+    // Every form of the core's loops that this build and CPU have, each
+    // held to the exact integers.
+    cpu::choose(in.ConsumeIntegralInRange<std::int32_t>(0, cpu::form_count() - 1));
     switch (in.ConsumeIntegralInRange<int>(0, 4)) {
         case 0: check_mul_small(in); break;
         case 1: check_add(in); break;

@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cpu.h"
 #include "failure.h"
 #include "long_text.h"
 #include "reading_model.h"
-#include "reference_loops.h"
 #include "scratch.h"
 #include "text_file.h"
 
@@ -69,19 +69,23 @@ void check_read_int(text_file& f, support::model_reader& model) {
     clear_failure();
 }
 
-// The block scan that the reading loops use, against the reference scan, over
-// bytes that end exactly where the scan must stop reading.
+// The block scan that the reading loops use in every form, against the
+// portable one, over bytes that end exactly where the scan must stop
+// reading.
 void check_scan(std::string_view bytes, std::size_t from, unsigned char stop, bool with_digits) {
     const std::vector<unsigned char> b(bytes.begin(), bytes.end());
     const auto to = static_cast<std::int32_t>(b.size());
     auto start = static_cast<std::int32_t>(from % (b.size() + 1));
-    const std::int32_t want = support::reference::next_byte_that_matters(b.data(), start, to, with_digits, stop);
-    std::int32_t got = with_digits ? next_byte_that_matters<true>(b.data(), start, to, stop)
-                                   : next_byte_that_matters<false>(b.data(), start, to, stop);
-    if (got != want) violated("next_byte_that_matters", static_cast<std::size_t>(want));
-    std::int32_t plain = with_digits ? next_byte_that_matters_plain<true>(b.data(), start, to, stop)
-                                     : next_byte_that_matters_plain<false>(b.data(), start, to, stop);
-    if (plain != want) violated("next_byte_that_matters_plain", static_cast<std::size_t>(want));
+    auto scan = [&] {
+        return with_digits ? next_byte_that_matters<true>(b.data(), start, to, stop)
+                           : next_byte_that_matters<false>(b.data(), start, to, stop);
+    };
+    cpu::choose(0);
+    const std::int32_t want = scan();
+    for (std::int32_t form = 1; form < cpu::form_count(); ++form) {
+        cpu::choose(form);
+        if (scan() != want) violated(cpu::chosen().name, static_cast<std::size_t>(want));
+    }
 }
 
 }  // namespace
@@ -96,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool grow_at_end = (settings & 0x80u) != 0;
 
     check_scan(bytes, static_cast<std::size_t>(ops[0]) * 61u, ops[1 % op_count], (settings & 0x40u) != 0);
+    // The reading in one of the forms, each held to the model.
+    cpu::choose(static_cast<std::int32_t>(ops[0] % static_cast<unsigned>(cpu::form_count())));
 
     // A fresh file for each input, removed after it.
     const std::string path = support::new_scratch_file("text_file_fuzz");

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The core's fast loops against the plain element loops they replace. The
-// plain loops are kept, as they were written first, as the reference
-// (tests/support/reference_loops.h): on random inputs the fast paths must
-// give the same elements, the same counts, the same bytes and the same
-// failures. Each test runs on both forms of the core's loops: those with
-// SSE2 (where the build and the CPU have them) and those a machine word at
-// a time.
+// Every form of the core's hot loops that this build and CPU have, against
+// the portable forms, which are the definition: on the same rows and random
+// inputs each form must give the same elements, the same counts, the same
+// bytes and the same failures. The portable forms themselves are held to
+// the operations' definitions in single statements
+// (tests/support/statement_loops.h), and to GMP in long_num_test.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,48 +16,61 @@
 #include "fixtures.h"
 #include "long_num.h"
 #include "long_text.h"
-#include "reference_loops.h"
 #include "run_error.h"
+#include "statement_loops.h"
 
 namespace {
 
-namespace reference = support::reference;
+namespace statements = support::statements;
 
 // ---------------------------------------------------------------------------
-// The two forms of the loops.
+// The forms.
 
-// Whether this build carries the SSE2 loops and the CPU has SSE2, found out
-// here from the CPU itself rather than from the core's choice.
-bool sse2_loops_expected() {
-#if CORE_SSE2_LOOPS
+// The sets of forms a build may have, in the order cpu lists them.
+const char* const set_names[] = {"portable", "words", "sse2"};
+
+// The set that must run from the start: the fastest this build has and this
+// CPU can run, found out here from the build's files and the CPU itself
+// rather than from the core's choice.
+const char* expected_first_set() {
+#if CORE_FAST_SSE2
     __builtin_cpu_init();
-    return __builtin_cpu_supports("sse2");
+    if (__builtin_cpu_supports("sse2")) return "sse2";
+#endif
+#if CORE_FAST_WORDS
+    return "words";
 #else
-    return false;
+    return "portable";
 #endif
 }
 
 // Each test of ctest runs in a process of its own, so this is the core's
-// first choice: the tools get the SSE2 loops wherever they can run.
-TEST(loop_choice, the_sse2_loops_run_from_the_start_where_the_cpu_has_them) {
-    EXPECT_EQ(cpu::sse2(), sse2_loops_expected());
+// first choice: the tools get the fastest forms wherever they can run.
+TEST(form_choice, the_fastest_set_runs_from_the_start) {
+    EXPECT_STREQ(cpu::chosen().name, expected_first_set());
+    EXPECT_STREQ(cpu::form(cpu::form_count() - 1).name, expected_first_set());
+    EXPECT_STREQ(cpu::form(0).name, "portable");
 }
 
-class each_form : public ::testing::TestWithParam<const char*> {
+class each_form : public ::testing::TestWithParam<std::int32_t> {
   protected:
     void SetUp() override {
-        bool plain = std::string(GetParam()) == "plain";
-        cpu::use_plain_loops(plain);
-        // Each form must really run its own loops, or the two forms compared
-        // here would be one.
-        if (plain) {
-            ASSERT_FALSE(cpu::sse2()) << "the SSE2 loops still run after use_plain_loops(true)";
-        } else {
-            if (!sse2_loops_expected()) GTEST_SKIP() << "no SSE2 loops on this build or CPU";
-            ASSERT_TRUE(cpu::sse2()) << "the SSE2 loops do not run after use_plain_loops(false)";
-        }
+        if (GetParam() >= cpu::form_count()) GTEST_SKIP() << "no " << set_names[GetParam()] << " forms here";
+        cpu::choose(GetParam());
+        // Each set must really run its own forms, or the sets compared here
+        // would be one.
+        ASSERT_STREQ(cpu::chosen().name, set_names[GetParam()]);
     }
-    void TearDown() override { cpu::use_plain_loops(false); }
+    void TearDown() override { cpu::choose(cpu::form_count() - 1); }
+
+    // What f gives with the portable forms.
+    template <typename F>
+    auto by_portable(F f) {
+        cpu::choose(0);
+        auto result = f();
+        cpu::choose(GetParam());
+        return result;
+    }
 };
 
 class fast_mul_long : public each_form {};
@@ -69,20 +81,15 @@ class fast_skip_line : public each_form {};
 class fast_write_long : public each_form {};
 class fast_scan : public each_form {};
 
-INSTANTIATE_TEST_SUITE_P(loops, fast_mul_long, ::testing::Values("sse2", "plain"),
-                         [](const auto& form) { return std::string(form.param); });
-INSTANTIATE_TEST_SUITE_P(loops, fast_mul_small, ::testing::Values("sse2", "plain"),
-                         [](const auto& form) { return std::string(form.param); });
-INSTANTIATE_TEST_SUITE_P(loops, fast_read_digits, ::testing::Values("sse2", "plain"),
-                         [](const auto& form) { return std::string(form.param); });
-INSTANTIATE_TEST_SUITE_P(loops, fast_read_digits_death, ::testing::Values("sse2", "plain"),
-                         [](const auto& form) { return std::string(form.param); });
-INSTANTIATE_TEST_SUITE_P(loops, fast_skip_line, ::testing::Values("sse2", "plain"),
-                         [](const auto& form) { return std::string(form.param); });
-INSTANTIATE_TEST_SUITE_P(loops, fast_write_long, ::testing::Values("sse2", "plain"),
-                         [](const auto& form) { return std::string(form.param); });
-INSTANTIATE_TEST_SUITE_P(loops, fast_scan, ::testing::Values("sse2", "plain"),
-                         [](const auto& form) { return std::string(form.param); });
+std::string set_name(const ::testing::TestParamInfo<std::int32_t>& info) { return set_names[info.param]; }
+
+INSTANTIATE_TEST_SUITE_P(forms, fast_mul_long, ::testing::Range(0, 3), set_name);
+INSTANTIATE_TEST_SUITE_P(forms, fast_mul_small, ::testing::Range(0, 3), set_name);
+INSTANTIATE_TEST_SUITE_P(forms, fast_read_digits, ::testing::Range(0, 3), set_name);
+INSTANTIATE_TEST_SUITE_P(forms, fast_read_digits_death, ::testing::Range(0, 3), set_name);
+INSTANTIATE_TEST_SUITE_P(forms, fast_skip_line, ::testing::Range(0, 3), set_name);
+INSTANTIATE_TEST_SUITE_P(forms, fast_write_long, ::testing::Range(0, 3), set_name);
+INSTANTIATE_TEST_SUITE_P(forms, fast_scan, ::testing::Range(0, 3), set_name);
 
 // ---------------------------------------------------------------------------
 // Random inputs.
@@ -160,11 +167,11 @@ struct read_outcome {
     std::string rest;
 };
 
-read_outcome read_by_reference(const std::string& text, const elements& start, std::int32_t cap, bool up_to_eof) {
+read_outcome read_by_statements(const std::string& text, const elements& start, std::int32_t cap, bool up_to_eof) {
     unit::reader in(text);
     elements x(static_cast<std::size_t>(cap) + 1, 0);
     std::copy(start.begin(), start.end(), x.begin());
-    bool fits = reference::read_digits(x.data(), cap, in.f, up_to_eof ? at_eof : at_eoln);
+    bool fits = statements::read_digits(x.data(), cap, in.f, up_to_eof ? at_eof : at_eoln);
     return {fits, in_use(x.data()), fits ? unit::rest_of(in.f) : ""};
 }
 
@@ -175,7 +182,7 @@ TEST_P(fast_read_digits, takes_the_same_digits_and_leaves_the_same_rest) {
         bool up_to_eof = round % 2 == 1;
         elements start = random_number(rng, random_count(rng, 20), false);
         const std::int32_t cap = 16384;
-        read_outcome expected = read_by_reference(text, start, cap, up_to_eof);
+        read_outcome expected = read_by_statements(text, start, cap, up_to_eof);
         ASSERT_TRUE(expected.fits);
         SCOPED_TRACE("round " + std::to_string(round));
 
@@ -217,7 +224,7 @@ TEST_P(fast_read_digits_death, fails_with_201_exactly_where_a_digit_has_no_room)
         bool up_to_eof = round % 3 != 0;
         // A room just below, at or above the digits the run would take.
         std::int32_t cap = std::max<std::int32_t>(1, digits - 1 + round % 3);
-        read_outcome expected = read_by_reference(text, {0}, cap, up_to_eof);
+        read_outcome expected = read_by_statements(text, {0}, cap, up_to_eof);
         SCOPED_TRACE("round " + std::to_string(round) + ", room " + std::to_string(cap));
         auto run = [&] {
             unit::reader in(text);
@@ -243,14 +250,14 @@ TEST_P(fast_skip_line, stops_after_the_same_lf) {
         unit::reader plain(text);
         unit::reader fast(text);
         for (int line = 0; line < 3; ++line) {
-            reference::skip_line(plain.f);
+            statements::skip_line(plain.f);
             skip_line(fast.f);
         }
         EXPECT_EQ(unit::rest_of(fast.f), unit::rest_of(plain.f));
     }
 }
 
-TEST_P(fast_scan, finds_the_byte_the_plain_loop_finds_in_both_forms) {
+TEST_P(fast_scan, finds_the_byte_the_portable_scan_finds) {
     std::mt19937 rng(14);
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<int> sparse(0, 199);
@@ -269,12 +276,21 @@ TEST_P(fast_scan, finds_the_byte_the_plain_loop_finds_in_both_forms) {
         static const unsigned char used[] = {13, 10, 26};
         unsigned char stop = round % 4 == 0 ? static_cast<unsigned char>(byte(rng)) : used[round % 3];
         SCOPED_TRACE("round " + std::to_string(round));
-        std::int32_t with_digits = reference::next_byte_that_matters(b.data(), from, to, true, stop);
-        std::int32_t without = reference::next_byte_that_matters(b.data(), from, to, false, stop);
+        std::int32_t with_digits = by_portable([&] { return next_byte_that_matters<true>(b.data(), from, to, stop); });
+        std::int32_t without = by_portable([&] { return next_byte_that_matters<false>(b.data(), from, to, stop); });
+        // The portable scan itself: the first byte that is 26 or the stop,
+        // and the first digit before it.
+        std::int32_t first = from;
+        while (first < to && b[static_cast<std::size_t>(first)] != 26 && b[static_cast<std::size_t>(first)] != stop)
+            ++first;
+        std::int32_t first_digit = from;
+        while (first_digit < first && (b[static_cast<std::size_t>(first_digit)] < '0' ||
+                                       b[static_cast<std::size_t>(first_digit)] > '9'))
+            ++first_digit;
+        ASSERT_EQ(without, first);
+        ASSERT_EQ(with_digits, first_digit);
         EXPECT_EQ(next_byte_that_matters<true>(b.data(), from, to, stop), with_digits);
         EXPECT_EQ(next_byte_that_matters<false>(b.data(), from, to, stop), without);
-        EXPECT_EQ(next_byte_that_matters_plain<true>(b.data(), from, to, stop), with_digits);
-        EXPECT_EQ(next_byte_that_matters_plain<false>(b.data(), from, to, stop), without);
     }
 }
 
@@ -301,7 +317,7 @@ TEST_P(fast_mul_small, gives_the_same_elements_and_counts) {
                      std::to_string(k));
         elements plain(cap + 1, 0x5A5A5A5A);
         elements fast(cap + 1, 0x5A5A5A5A);
-        bool plain_fits = reference::mul_small(plain.data(), dst_cap, src.data(), k);
+        bool plain_fits = by_portable([&] { return long_ops::mul_small(plain.data(), dst_cap, src.data(), k); });
         bool fast_fits = long_ops::mul_small(fast.data(), dst_cap, src.data(), k);
         ASSERT_EQ(fast_fits, plain_fits);
         if (plain_fits) {
@@ -318,8 +334,8 @@ TEST_P(fast_mul_small, may_write_over_its_source_like_the_plain_loop) {
         elements plain = x;
         std::int64_t k = random_factor(rng);
         elements src = x;
-        ASSERT_EQ(long_ops::mul_small(x.data(), 1001, x.data(), k),
-                  reference::mul_small(plain.data(), 1001, src.data(), k));
+        bool plain_fits = by_portable([&] { return long_ops::mul_small(plain.data(), 1001, src.data(), k); });
+        ASSERT_EQ(long_ops::mul_small(x.data(), 1001, x.data(), k), plain_fits);
         EXPECT_EQ(in_use(x.data()), in_use(plain.data()));
     }
 }
@@ -351,7 +367,7 @@ TEST_P(fast_mul_small, small_factors_with_elements_up_to_15_in_every_place) {
                 std::int32_t cap = r.count + 2;
                 elements plain(src.size(), 0x5A5A5A5A);
                 elements fast(src.size(), 0x5A5A5A5A);
-                bool plain_fits = reference::mul_small(plain.data(), cap, src.data(), k);
+                bool plain_fits = by_portable([&] { return long_ops::mul_small(plain.data(), cap, src.data(), k); });
                 ASSERT_EQ(long_ops::mul_small(fast.data(), cap, src.data(), k), plain_fits);
                 if (plain_fits) {
                     ASSERT_EQ(fast, plain);
@@ -396,7 +412,8 @@ TEST_P(fast_mul_small, repeated_steps_run_out_of_room_at_the_same_step) {
         std::int64_t step = 1;
         for (;; ++step) {
             std::int64_t k = r.base == 0 ? step : r.base;
-            bool plain_fits = reference::mul_small(plain_next.data(), r.cap, plain.data(), k);
+            bool plain_fits =
+                by_portable([&] { return long_ops::mul_small(plain_next.data(), r.cap, plain.data(), k); });
             bool fast_fits = long_ops::mul_small(fast_next.data(), r.cap, fast.data(), k);
             ASSERT_EQ(fast_fits, plain_fits) << "step " << step;
             if (!plain_fits) break;
@@ -434,7 +451,7 @@ TEST_P(fast_mul_long, gives_the_elements_and_the_count_of_the_rows) {
         }
         SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(na) + " x " + std::to_string(nb));
         elements plain;
-        ASSERT_TRUE(reference::product_by_rows(plain, a.data(), b.data(), cap));
+        ASSERT_TRUE(by_portable([&] { return statements::product_by_rows(plain, a.data(), b.data(), cap); }));
         // Another product first, so that the stack holds its limbs and
         // columns: a column read before it is set gives a wrong digit.
         elements before(cap + 1, 0);
@@ -454,7 +471,7 @@ TEST_P(fast_mul_long, takes_factors_of_exactly_the_longest_length_and_refuses_on
     a[static_cast<std::size_t>(longest)] = 9;  // a product of both counts' digits
     b[static_cast<std::size_t>(longest)] = 9;
     elements plain;
-    ASSERT_TRUE(reference::product_by_rows(plain, a.data(), b.data(), cap));
+    ASSERT_TRUE(by_portable([&] { return statements::product_by_rows(plain, a.data(), b.data(), cap); }));
     elements fast(cap + 1, 0);
     ASSERT_TRUE(long_ops::mul_long(fast.data(), cap, a.data(), b.data()));
     EXPECT_EQ(fast, plain);
@@ -503,7 +520,7 @@ std::string written(const elements& x, const std::string& prefix, bool fast) {
     write_str(f, prefix.c_str());
     end_write(f);
     if (fast) long_ops::write(f, x.data());
-    else reference::write(f, x.data());
+    else statements::write(f, x.data());
     write_str(f, "|");
     close_file(f);
     EXPECT_EQ(pending_failure(), 0);

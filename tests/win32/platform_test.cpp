@@ -88,9 +88,9 @@ void pipes_end_and_break() {
     }
     platform::os_handle rh = reinterpret_cast<platform::os_handle>(r);
     platform::os_handle wh = reinterpret_cast<platform::os_handle>(w);
-    bool device = true;
-    check_number(platform::is_char_device(rh, &device), 0, "the kind of a pipe");
-    check(!device, "a pipe is no character device", device);
+    platform::file_kind kind = platform::file_kind::char_device;
+    check_number(platform::kind_of(rh, &kind), 0, "the kind of a pipe");
+    check(kind == platform::file_kind::other, "a pipe is no character device", static_cast<long>(kind));
 
     static const unsigned char text[] = {'a', 'b'};
     check_number(platform::write_block(wh, text, 2), 0, "write into the pipe");
@@ -107,20 +107,21 @@ void pipes_end_and_break() {
 
 void kinds_of_handles() {
     platform::os_handle h = platform::no_handle;
-    bool device = false;
+    platform::file_kind kind = platform::file_kind::other;
     HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                              nullptr);
-    check_number(platform::is_char_device(reinterpret_cast<platform::os_handle>(nul), &device), 0, "the kind of NUL");
-    check(device, "NUL is a character device", device);
+    check_number(platform::kind_of(reinterpret_cast<platform::os_handle>(nul), &kind), 0, "the kind of NUL");
+    check(kind == platform::file_kind::char_device, "NUL is a character device", static_cast<long>(kind));
     CloseHandle(nul);
 
     check_number(platform::open_existing("shared.txt", &h), 0, "open shared.txt again");
-    device = true;
-    check_number(platform::is_char_device(h, &device), 0, "the kind of a disk file");
-    check(!device, "a disk file is no character device", device);
+    kind = platform::file_kind::char_device;
+    check_number(platform::kind_of(h, &kind), 0, "the kind of a disk file");
+    check(kind == platform::file_kind::other, "a disk file is no character device", static_cast<long>(kind));
     platform::close_handle(h);
     // A handle that is closed: its kind cannot be told.
-    check_number(platform::is_char_device(h, &device), 105, "the kind of a closed handle");
+    check_number(platform::kind_of(h, &kind), 0, "the kind of a closed handle");
+    check(kind == platform::file_kind::unknown, "a closed handle's kind cannot be told", static_cast<long>(kind));
 }
 
 // The console pair without standard handles: 104 for reading, 105 for

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// mul_long with its factors in limbs of eight digits: each product of two
+// limbs stands for 64 products of digits. The products are summed in 64-bit
+// columns, then carried and split back into digits.
+//
+// Speeds: bigprod. Runs on every build but the portable one. Earns
+// (bench/run, callgrind; the counts without it are the portable build's),
+// from the closing note of the change that brought this file:
+//   bigprod_1000   TBD
+// Bounds: a column sums at most max_limbs = 256 products, each below
+// 10^16, and 2^64 would hold 1844 of them.
+#include "limbs.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "digit_pairs.h"
+
+namespace fast::limbs {
+
+namespace {
+
+constexpr std::uint32_t limb_base = 100000000;
+
+// The limb of the count elements p[0..count), p[0] the least significant;
+// worst := the largest element seen so far, taken as unsigned.
+limb limb_of(const std::int32_t* p, std::int32_t count, std::uint32_t* worst) {
+    std::uint32_t v = 0;
+    for (std::int32_t i = count - 1; i >= 0; --i) {
+        std::uint32_t e = static_cast<std::uint32_t>(p[i]);
+        *worst = e > *worst ? e : *worst;
+        v = v * 10 + e;
+    }
+    return v;
+}
+
+// limbs[j] := the limb of the digits x[8j .. 8j + 8) (fewer in the top
+// limb), the least significant first; returns the number of limbs, or -1
+// when an element is no digit.
+std::int32_t to_limbs(limb* limbs, const std::int32_t* x, std::int32_t n) {
+    std::uint32_t worst = 0;
+    std::int32_t j = 0;
+    // Whole limbs with their count fixed (the loop unrolled), then the rest.
+    for (; (j + 1) * limb_digits <= n; ++j)
+        limbs[j] = limb_of(x + static_cast<std::ptrdiff_t>(j) * limb_digits, limb_digits, &worst);
+    if (j * limb_digits < n) {
+        limbs[j] = limb_of(x + static_cast<std::ptrdiff_t>(j) * limb_digits, n - j * limb_digits, &worst);
+        ++j;
+    }
+    return worst <= 9 ? j : -1;
+}
+
+// cols[0..n) := the limbs of the number they stand for, each below limb_base.
+void carry_limbs(std::uint64_t* cols, std::int32_t n) {
+    std::uint64_t carry = 0;
+    for (std::int32_t c = 0; c < n; ++c) {
+        std::uint64_t t = cols[c] + carry;
+        carry = t / limb_base;
+        cols[c] = t - carry * limb_base;
+    }
+}
+
+// Digit i (from 0, the least significant first) of the number in limbs.
+std::int32_t limb_digit(const std::uint64_t* limbs, std::int32_t i) {
+    std::uint64_t v = limbs[i / limb_digits];
+    for (std::int32_t k = i % limb_digits; k > 0; --k) v /= 10;
+    return static_cast<std::int32_t>(v % 10);
+}
+
+}  // namespace
+
+// Each product of two values below 2^32, which a 32-bit machine makes in
+// one step, eight a step.
+void rows(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb) {
+    for (std::int32_t i = 0; i < na; ++i) {
+        std::uint32_t ai = static_cast<std::uint32_t>(a[i]);
+        std::uint64_t* c = cols + i;
+        std::int32_t j = 0;
+        for (; nb - j >= 8; j += 8) {
+            c[j] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j]);
+            c[j + 1] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j + 1]);
+            c[j + 2] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j + 2]);
+            c[j + 3] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j + 3]);
+            c[j + 4] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j + 4]);
+            c[j + 5] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j + 5]);
+            c[j + 6] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j + 6]);
+            c[j + 7] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j + 7]);
+        }
+        for (; j < nb; ++j) c[j] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j]);
+    }
+}
+
+std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
+                            std::int32_t nb, column_sums sums) {
+    limb limbs_a[max_limbs];
+    limb limbs_b[max_limbs];
+    std::int32_t la = to_limbs(limbs_a, a, na);
+    std::int32_t lb = to_limbs(limbs_b, b, nb);
+    if (la < 0 || lb < 0) return -1;
+    // The columns of the limbs' products, and one more for the top carry.
+    std::uint64_t cols[2 * max_limbs];
+    std::int32_t n_cols = la + lb;
+    std::memset(cols, 0, sizeof(std::uint64_t) * static_cast<std::size_t>(n_cols));
+    if (la > 0) sums(cols, limbs_a, la, limbs_b, lb);
+    carry_limbs(cols, n_cols);
+    // The digits below the top place: eight a limb, then one by one.
+    std::int32_t top = na + nb - 1;
+    std::int32_t i = 0;
+    for (; i + limb_digits <= top; i += limb_digits) {
+        std::uint32_t v = static_cast<std::uint32_t>(cols[i / limb_digits]);
+        std::uint32_t high = v / 10000;
+        put_four_digits(out + i, v - high * 10000);
+        put_four_digits(out + i + 4, high);
+    }
+    for (; i < top; ++i) out[i] = limb_digit(cols, i);
+    return limb_digit(cols, top);
+}
+
+std::int32_t mul_long_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
+                             std::int32_t nb) {
+    return product_digits(out, a, na, b, nb, rows);
+}
+
+}  // namespace fast::limbs

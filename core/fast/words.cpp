@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: MIT
+// The byte loops of the reading and the writing a machine word at a time:
+// 8 bytes on a 64-bit machine, 4 on a 32-bit one, of either byte order.
+//
+// Speeds: the scans under take_digits and skip_line, the digit values of a
+// run, and the text of a number's digits. Runs on every build but the
+// portable one: the only forms on machines without SSE2 (i686 without it,
+// s390x, any other), and on x86 where the SSE2 set leaves an entry to it.
+// Earns (bench/run, callgrind, the i686 build with the plain loops; the
+// counts without it are the portable build's), the jobs of the closing note
+// of the change that brought this file:
+//   bigscale_letters (10 MB of letters skipped)  21.8 M   against 73.3 M
+//   bigpow_2_3321 (1.66 M digits written)        24.2 M   against 33.5 M
+// Bounds: a word holds 4 or 8 bytes; the masks below are exact for every
+// byte value (no carry crosses from one byte into the next).
+#include "words.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#include "bytes.h"
+
+namespace fast::words {
+
+namespace {
+
+using word = std::uintptr_t;
+constexpr std::int32_t word_size = sizeof(word);
+constexpr word low_bytes = ~word{0} / 255;  // 0x0101...
+constexpr word high_bits = low_bytes * 0x80;
+constexpr word low_bits = low_bytes * 0x7F;
+
+// The index of the first marked byte of the word w (a mask with one), by
+// the order of the bytes in memory.
+std::int32_t first_marked_byte(word w) {
+    if constexpr (std::endian::native == std::endian::little) return std::countr_zero(w) / 8;
+    else return std::countl_zero(w) / 8;
+}
+
+// The shift that brings byte k of a word, in memory order, to the low end.
+constexpr std::int32_t shift_of(std::int32_t k) {
+    return std::endian::native == std::endian::big ? 8 * (word_size - 1 - k) : 8 * k;
+}
+
+// Every byte of w that is 0 marked with its high bit.
+constexpr word zero_bytes(word w) { return ~(((w & low_bits) + low_bits) | w) & high_bits; }
+
+// The bytes of w that matter (26, stop, or a decimal digit when digits is
+// set) marked with their high bits.
+template <bool digits>
+word bytes_that_matter(word w, word stops) {
+    word marks = zero_bytes(w ^ stops) | zero_bytes(w ^ (low_bytes * bytes::ctrl_z));
+    if constexpr (digits) {
+        // x is a digit when x < 0x80 and 0x30 <= x < 0x3A.
+        word low = w & low_bits;
+        marks |= (low + low_bytes * (0x80 - '0')) & ~(low + low_bytes * (0x80 - '9' - 1)) & ~w & high_bits;
+    }
+    return marks;
+}
+
+// Not 0 when some byte of w is below 0x3A, as every byte that matters is (a
+// digit, 26, CR, LF). Marks may stand above a true one, never where there
+// is none.
+constexpr word below_colon(word w) { return (w - low_bytes * 0x3A) & ~w; }
+
+// True, with *found := the first byte that matters in the word at b + at,
+// when there is one.
+template <bool digits>
+bool find_in_word(const unsigned char* b, std::int32_t at, word stops, std::int32_t* found) {
+    word w;
+    std::memcpy(&w, b + at, sizeof w);
+    word marks = bytes_that_matter<digits>(w, stops);
+    if (marks == 0) return false;
+    *found = at + first_marked_byte(marks);
+    return true;
+}
+
+// Four words in a step, passed over at a few operations a word when no byte
+// of them is below 0x3A (a line of letters), each tested exactly otherwise;
+// then the last whole words. Returns the first byte that matters, or where
+// the whole words end.
+template <bool digits>
+std::int32_t scan(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop) {
+    const word stops = low_bytes * stop;
+    // A stop byte above 0x39 (none the layer uses) turns the quick test off.
+    const word quick_mask = stop < 0x3A ? high_bits : 0;
+    std::int32_t i = from;
+    for (; to - i >= 4 * word_size; i += 4 * word_size) {
+        word w[4];
+        std::memcpy(w, b + i, sizeof w);
+        if (((below_colon(w[0]) | below_colon(w[1]) | below_colon(w[2]) | below_colon(w[3])) & quick_mask) == 0 &&
+            quick_mask != 0)
+            continue;
+        // Each word tested exactly, loaded again: the four need not stay in
+        // registers, which a 32-bit x86 has too few of.
+        for (std::int32_t k = 0; k < 4; ++k)
+            if (find_in_word<digits>(b, i + k * word_size, stops, &i)) return i;
+    }
+    for (; to - i >= word_size; i += word_size)
+        if (find_in_word<digits>(b, i, stops, &i)) return i;
+    return i;
+}
+
+}  // namespace
+
+std::int32_t skip_to_stop(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop) {
+    return scan<false>(b, from, to, stop);
+}
+
+std::int32_t skip_to_digit(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop) {
+    return scan<true>(b, from, to, stop);
+}
+
+// A word at a time while its bytes are all digits.
+std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_t max) {
+    std::int32_t m = 0;
+    for (; max - m >= word_size; m += word_size) {
+        word w;
+        std::memcpy(&w, b + m, sizeof w);
+        // Digits become their values 0 to 9: no high nibble, and no carry
+        // into it when 6 is added.
+        word v = w ^ (low_bytes * '0');
+        if (((v | (v + low_bytes * 6)) & (low_bytes * 0xF0)) != 0) break;
+        for (std::int32_t k = 0; k < word_size; ++k) out[m + k] = static_cast<std::int32_t>((v >> shift_of(k)) & 0xFF);
+    }
+    return m;
+}
+
+// Eight elements a step (two words on a 32-bit machine, one range test for
+// both), taken while all of them are 0 to 15 and placed as the bytes of
+// words, which are then tested for 0 to 9 in one step each and stored.
+std::int32_t digit_text(unsigned char* out, const std::int32_t* x, std::int32_t top, std::int32_t max) {
+    std::int32_t limit = max < top ? max : top;
+    std::int32_t m = 0;
+    constexpr std::int32_t words_a_step = 8 / word_size;
+    for (; limit - m >= 8; m += 8) {
+        const std::int32_t* p = x + top - m;
+        // Each word built up from its most significant byte, the range of
+        // all eight elements taken on the way.
+        std::uint32_t any = 0;
+        word w[words_a_step];
+        for (std::int32_t j = 0; j < words_a_step; ++j) {
+            word v = 0;
+            for (std::int32_t k = 0; k < word_size; ++k) {
+                std::int32_t at = j * word_size + (std::endian::native == std::endian::big ? k : word_size - 1 - k);
+                std::uint32_t e = static_cast<std::uint32_t>(p[-at]);
+                any |= e;
+                v = v << 8 | e;
+            }
+            w[j] = v;
+        }
+        if (any > 15) break;
+        word tens = 0;
+        for (std::int32_t j = 0; j < words_a_step; ++j) tens |= w[j] + low_bytes * 6;
+        // Bytes of 10 to 15 carry into bit 4 when 6 is added.
+        if ((tens & (low_bytes * 0x10)) != 0) break;
+        for (std::int32_t j = 0; j < words_a_step; ++j) {
+            word text = w[j] + low_bytes * '0';
+            std::memcpy(out + m + static_cast<std::ptrdiff_t>(j) * word_size, &text, sizeof text);
+        }
+    }
+    return m;
+}
+
+}  // namespace fast::words
