@@ -19,13 +19,12 @@ namespace cpu {
 
 namespace {
 
-constexpr forms portable_forms = {"portable", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+constexpr forms portable_forms = {"portable", nullptr, nullptr, nullptr, nullptr, nullptr};
 
 #if CORE_FAST_WORDS
 constexpr forms word_forms = {"words",
                               fast::words::skip_to_stop,
                               fast::words::skip_to_digit,
-                              fast::words::digit_values,
                               fast::words::digit_text,
                               fast::groups::mul_small_steps,
                               fast::limbs::mul_long_digits};
@@ -36,7 +35,6 @@ constexpr forms word_forms = {"words",
 constexpr forms sse2_forms = {"sse2",
                               fast::sse2::skip_to_stop,
                               fast::sse2::skip_to_digit,
-                              fast::sse2::digit_values,
                               fast::sse2::digit_text,
                               fast::groups::mul_small_steps,
                               fast::sse2::mul_long_digits};

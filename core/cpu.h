@@ -26,10 +26,6 @@ struct forms {
     // The same, where also no byte of b[from, i) is a decimal digit.
     std::int32_t (*skip_to_digit)(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop);
 
-    // out[j] := b[j] - '0' for j < m, where b[0..m) are decimal digits and
-    // m is at most max; returns m.
-    std::int32_t (*digit_values)(std::int32_t* out, const unsigned char* b, std::int32_t max);
-
     // out[j] := '0' + x[top - j] for j < m, where x[top - m + 1 .. top] are
     // all 0 to 9 and m is at most max and top; returns m.
     std::int32_t (*digit_text)(unsigned char* out, const std::int32_t* x, std::int32_t top, std::int32_t max);

@@ -350,7 +350,6 @@ template std::int32_t next_byte_that_matters<false>(const unsigned char*, std::i
 
 std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_t max) {
     std::int32_t m = 0;
-    if (auto values = cpu::chosen().digit_values) m = values(out, b, max);
     for (; m < max; ++m) {
         if (b[m] < '0' || b[m] > '9') break;
         out[m] = b[m] - '0';

@@ -71,7 +71,7 @@ std::int32_t limb_digit(const std::uint64_t* limbs, std::int32_t i) {
 
 // Each product of two values below 2^32, which a 32-bit machine makes in
 // one step, eight a step.
-void rows(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb) {
+void schoolbook_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb) {
     for (std::int32_t i = 0; i < na; ++i) {
         std::uint32_t ai = static_cast<std::uint32_t>(a[i]);
         std::uint64_t* c = cols + i;
@@ -118,7 +118,7 @@ std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32
 
 std::int32_t mul_long_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
                              std::int32_t nb) {
-    return product_digits(out, a, na, b, nb, rows);
+    return product_digits(out, a, na, b, nb, schoolbook_rows);
 }
 
 }  // namespace fast::limbs

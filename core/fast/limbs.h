@@ -21,8 +21,9 @@ inline constexpr std::int32_t max_limbs = 256;
 // every limb below 2^32 (and so each product below 2^64).
 using column_sums = void (*)(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb);
 
-// The column sums row by row, in plain 64-bit arithmetic.
-void rows(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb);
+// The column sums of the schoolbook product, row by row, in plain 64-bit
+// arithmetic.
+void schoolbook_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb);
 
 // mul_long_digits with the column sums of sums.
 std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,

@@ -89,8 +89,9 @@ std::uint64_t dot(const limbs::limb* a, const limbs::limb* b, std::int32_t n) {
     return sum;
 }
 
-// Each column as one dot product of a's limbs with b's from the top down.
-void columns(std::uint64_t* cols, const limbs::limb* a, std::int32_t na, const limbs::limb* b, std::int32_t nb) {
+// The column sums of the schoolbook product by columns, each one dot
+// product of a's limbs with b's from the top down.
+void schoolbook_columns(std::uint64_t* cols, const limbs::limb* a, std::int32_t na, const limbs::limb* b, std::int32_t nb) {
     limbs::limb b_down[limbs::max_limbs];
     for (std::int32_t j = 0; j < nb; ++j) b_down[j] = b[nb - 1 - j];
     for (std::int32_t c = 0; c + 1 < na + nb; ++c) {
@@ -109,26 +110,6 @@ std::int32_t skip_to_stop(const unsigned char* b, std::int32_t from, std::int32_
 
 std::int32_t skip_to_digit(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop) {
     return scan<true>(b, from, to, stop);
-}
-
-// Sixteen bytes a block while they are all digits, widened to elements.
-std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_t max) {
-    std::int32_t m = 0;
-    const __m128i zero_char = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
-    const __m128i none = _mm_setzero_si128();
-    for (; max - m >= block_size; m += block_size) {
-        __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + m)), zero_char);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, nine), d)) != 0xFFFF) break;
-        __m128i low = _mm_unpacklo_epi8(d, none);
-        __m128i high = _mm_unpackhi_epi8(d, none);
-        __m128i* to = reinterpret_cast<__m128i*>(out + m);
-        _mm_storeu_si128(to, _mm_unpacklo_epi16(low, none));
-        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, none));
-        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, none));
-        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, none));
-    }
-    return m;
 }
 
 // Sixteen elements a block: turned round, narrowed with saturation (which
@@ -158,7 +139,7 @@ std::int32_t digit_text(unsigned char* out, const std::int32_t* x, std::int32_t 
 
 std::int32_t mul_long_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
                              std::int32_t nb) {
-    return limbs::product_digits(out, a, na, b, nb, columns);
+    return limbs::product_digits(out, a, na, b, nb, schoolbook_columns);
 }
 
 }  // namespace fast::sse2

@@ -38,11 +38,6 @@ std::int32_t first_marked_byte(word w) {
     else return std::countl_zero(w) / 8;
 }
 
-// The shift that brings byte k of a word, in memory order, to the low end.
-constexpr std::int32_t shift_of(std::int32_t k) {
-    return std::endian::native == std::endian::big ? 8 * (word_size - 1 - k) : 8 * k;
-}
-
 // Every byte of w that is 0 marked with its high bit.
 constexpr word zero_bytes(word w) { return ~(((w & low_bits) + low_bits) | w) & high_bits; }
 
@@ -110,21 +105,6 @@ std::int32_t skip_to_stop(const unsigned char* b, std::int32_t from, std::int32_
 
 std::int32_t skip_to_digit(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop) {
     return scan<true>(b, from, to, stop);
-}
-
-// A word at a time while its bytes are all digits.
-std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_t max) {
-    std::int32_t m = 0;
-    for (; max - m >= word_size; m += word_size) {
-        word w;
-        std::memcpy(&w, b + m, sizeof w);
-        // Digits become their values 0 to 9: no high nibble, and no carry
-        // into it when 6 is added.
-        word v = w ^ (low_bytes * '0');
-        if (((v | (v + low_bytes * 6)) & (low_bytes * 0xF0)) != 0) break;
-        for (std::int32_t k = 0; k < word_size; ++k) out[m + k] = static_cast<std::int32_t>((v >> shift_of(k)) & 0xFF);
-    }
-    return m;
 }
 
 // Eight elements a step (two words on a 32-bit machine, one range test for
