@@ -12,7 +12,6 @@
 #include "limbs.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "digit_pairs.h"
 
@@ -97,12 +96,11 @@ std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32
     std::int32_t la = to_limbs(limbs_a, a, na);
     std::int32_t lb = to_limbs(limbs_b, b, nb);
     if (la < 0 || lb < 0) return -1;
-    // The columns of the limbs' products, and one more for the top carry.
-    std::uint64_t cols[2 * max_limbs];
-    std::int32_t n_cols = la + lb;
-    std::memset(cols, 0, sizeof(std::uint64_t) * static_cast<std::size_t>(n_cols));
+    // The columns of the limbs' products, and one more for the top carry;
+    // all of them zeroed, so that no digit can come from one never set.
+    std::uint64_t cols[2 * max_limbs] = {};
     if (la > 0) sums(cols, limbs_a, la, limbs_b, lb);
-    carry_limbs(cols, n_cols);
+    carry_limbs(cols, la + lb);
     // The digits below the top place: eight a limb, then one by one.
     std::int32_t top = na + nb - 1;
     std::int32_t i = 0;
