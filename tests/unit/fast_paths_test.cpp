@@ -44,6 +44,24 @@ const char* expected_first_set() {
 #endif
 }
 
+// The sets that this build has and this CPU can run, found out the same way.
+std::vector<std::string> expected_sets() {
+    std::vector<std::string> sets = {"portable"};
+#if CORE_FAST_WORDS
+    sets.emplace_back("words");
+#endif
+    if (std::string(expected_first_set()) == "sse2") sets.emplace_back("sse2");
+    return sets;
+}
+
+// Asked first in a fresh process, before any form has run: the list must
+// already be whole, or the tests of each form would skip the missing ones.
+TEST(form_choice, every_set_the_build_and_the_cpu_have_is_listed) {
+    std::vector<std::string> listed;
+    for (std::int32_t i = 0; i < cpu::form_count(); ++i) listed.emplace_back(cpu::form(i).name);
+    EXPECT_EQ(listed, expected_sets());
+}
+
 // Each test of ctest runs in a process of its own, so this is the core's
 // first choice: the tools get the fastest forms wherever they can run.
 TEST(form_choice, the_fastest_set_runs_from_the_start) {
@@ -237,6 +255,36 @@ TEST_P(fast_read_digits_death, fails_with_201_exactly_where_a_digit_has_no_room)
             EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
         } else {
             EXPECT_EXIT(run(), ::testing::ExitedWithCode(capacity_failure), "");
+        }
+    }
+}
+
+// digit_values over a run of digits ended by a byte that is no digit in
+// each place (or by none), that byte alone or all bytes from there on, for
+// each limit: exactly the digits before that byte and the limit, whatever
+// stands after them.
+TEST_P(fast_read_digits, digit_values_stops_at_the_first_non_digit_and_at_the_limit) {
+    const unsigned char odd[] = {'/', ':', 'x', ' ', 0, 0x80 + '5', 0xFF};
+    for (unsigned char base : {static_cast<unsigned char>('9'), static_cast<unsigned char>('0')}) {
+        for (std::int32_t at = 0; at <= 48; ++at) {
+            for (unsigned char v : odd) {
+                for (bool rest_too : {false, true}) {
+                    unsigned char b[64];
+                    for (std::int32_t i = 0; i < 64; ++i)
+                        b[i] = base == '0' ? static_cast<unsigned char>('0' + (i * 7) % 10) : base;
+                    for (std::int32_t i = at; i < (rest_too ? 48 : at + 1) && i < 48; ++i) b[i] = v;
+                    for (std::int32_t max = 0; max <= 48; ++max) {
+                        SCOPED_TRACE("odd byte " + std::to_string(v) + " at " + std::to_string(at) +
+                                     (rest_too ? " and on" : "") + ", limit " + std::to_string(max));
+                        std::int32_t out[64];
+                        for (std::int32_t& e : out) e = -7;
+                        std::int32_t want = at < max ? at : max;
+                        ASSERT_EQ(digit_values(out, b, max), want);
+                        for (std::int32_t i = 0; i < want; ++i) ASSERT_EQ(out[i], b[i] - '0');
+                        for (std::int32_t i = want; i < 64; ++i) ASSERT_EQ(out[i], -7) << "element " << i;
+                    }
+                }
+            }
         }
     }
 }
@@ -525,36 +573,6 @@ std::string written(const elements& x, const std::string& prefix, bool fast) {
     close_file(f);
     EXPECT_EQ(pending_failure(), 0);
     return dir.read("out");
-}
-
-// digit_values over a run of digits ended by a byte that is no digit in
-// each place (or by none), that byte alone or all bytes from there on, for
-// each limit: exactly the digits before that byte and the limit, whatever
-// stands after them.
-TEST_P(fast_read_digits, digit_values_stops_at_the_first_non_digit_and_at_the_limit) {
-    const unsigned char odd[] = {'/', ':', 'x', ' ', 0, 0x80 + '5', 0xFF};
-    for (unsigned char base : {static_cast<unsigned char>('9'), static_cast<unsigned char>('0')}) {
-        for (std::int32_t at = 0; at <= 48; ++at) {
-            for (unsigned char v : odd) {
-                for (bool rest_too : {false, true}) {
-                    unsigned char b[64];
-                    for (std::int32_t i = 0; i < 64; ++i)
-                        b[i] = base == '0' ? static_cast<unsigned char>('0' + (i * 7) % 10) : base;
-                    for (std::int32_t i = at; i < (rest_too ? 48 : at + 1) && i < 48; ++i) b[i] = v;
-                    for (std::int32_t max = 0; max <= 48; ++max) {
-                        SCOPED_TRACE("odd byte " + std::to_string(v) + " at " + std::to_string(at) +
-                                     (rest_too ? " and on" : "") + ", limit " + std::to_string(max));
-                        std::int32_t out[64];
-                        for (std::int32_t& e : out) e = -7;
-                        std::int32_t want = at < max ? at : max;
-                        ASSERT_EQ(digit_values(out, b, max), want);
-                        for (std::int32_t i = 0; i < want; ++i) ASSERT_EQ(out[i], b[i] - '0');
-                        for (std::int32_t i = want; i < 64; ++i) ASSERT_EQ(out[i], -7) << "element " << i;
-                    }
-                }
-            }
-        }
-    }
 }
 
 // Every short length, all digits, with the buffer empty or with room for
