@@ -19,10 +19,11 @@ namespace cpu {
 
 namespace {
 
-constexpr forms portable_forms = {"portable", nullptr, nullptr, nullptr, nullptr, nullptr};
+constexpr forms portable_forms = {"portable", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 #if CORE_FAST_WORDS
 constexpr forms word_forms = {"words",
+                              fast::words::digit_values,
                               fast::words::skip_to_stop,
                               fast::words::skip_to_digit,
                               fast::words::digit_text,
@@ -33,6 +34,7 @@ constexpr forms word_forms = {"words",
 #if CORE_FAST_SSE2
 // The SSE2 loops where they earn their place; the word forms for the rest.
 constexpr forms sse2_forms = {"sse2",
+                              fast::words::digit_values,
                               fast::sse2::skip_to_stop,
                               fast::sse2::skip_to_digit,
                               fast::sse2::digit_text,

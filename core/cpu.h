@@ -19,6 +19,10 @@ namespace cpu {
 struct forms {
     const char* name;  // "portable", "words", "sse2": the set, for the tests
 
+    // out[j] := b[j] - '0' for j < m, where b[0..m) are decimal digits and
+    // m is at most max; returns m.
+    std::int32_t (*digit_values)(std::int32_t* out, const unsigned char* b, std::int32_t max);
+
     // An index i from from to to such that no byte of b[from, i) is 26 or
     // stop (a CR or an LF); the byte loop of the core goes on from i.
     std::int32_t (*skip_to_stop)(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop);

@@ -349,7 +349,9 @@ template std::int32_t next_byte_that_matters<true>(const unsigned char*, std::in
 template std::int32_t next_byte_that_matters<false>(const unsigned char*, std::int32_t, std::int32_t, unsigned char);
 
 std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_t max) {
+    // A fast form may take the first of them.
     std::int32_t m = 0;
+    if (auto values = cpu::chosen().digit_values) m = values(out, b, max);
     for (; m < max; ++m) {
         if (b[m] < '0' || b[m] > '9') break;
         out[m] = b[m] - '0';

@@ -5,11 +5,18 @@
 // is inline in a header that other files share, so that no code compiled
 // for SSE2 can stand in for theirs.
 //
-// Speeds: the scans of the reading, the digit values of a run, the text of
-// a number's digits, the column sums of mul_long. Runs on x86-64 and on
-// i686 where the CPU has SSE2. Earns (bench/run, callgrind; the counts
-// without it are those of the words set on the same build):
-//   TBD
+// Speeds: the scans of the reading, the text of a number's digits, the
+// column sums of mul_long. Runs on x86-64, and on i686 where the CPU has
+// SSE2. Earns (bench/run jobs, callgrind instructions of the whole process,
+// with this file's form and with the words set's in its place):
+//   the scans        x86-64  bigscale_letters  9.16 M against 11.41 M
+//                    i686    bigscale_letters 10.40 M against 21.82 M
+//   the digits' text x86-64  bigpow_2_3321    18.96 M against 25.58 M
+//                    i686    bigpow_2_3321    18.85 M against 24.51 M
+//   the column sums  x86-64  bigprod_1000     0.253 M against 0.319 M
+//                    (on i686 3 %: 0.301 M against 0.310 M)
+// The digit values of a run in SSE2 went: they saved 2.4 % of
+// bigprod_1000 on x86-64 against the words set's.
 // Bounds: sixteen bytes a block; the column sums take limbs below 2^32.
 #include "sse2.h"
 

@@ -4,13 +4,16 @@
 //
 // Speeds: the scans under take_digits and skip_line, the digit values of a
 // run, and the text of a number's digits. Runs on every build but the
-// portable one: the only forms on machines without SSE2 (i686 without it,
-// s390x, any other), and on x86 where the SSE2 set leaves an entry to it.
-// Earns (bench/run, callgrind, the i686 build with the plain loops; the
-// counts without it are the portable build's), the jobs of the closing note
-// of the change that brought this file:
-//   bigscale_letters (10 MB of letters skipped)  21.8 M   against 73.3 M
-//   bigpow_2_3321 (1.66 M digits written)        24.2 M   against 33.5 M
+// portable one: the only fast forms of these loops on machines without
+// SSE2 (i686 without it, s390x, any other), and the digit values on x86 too.
+// Earns (bench/run jobs, callgrind instructions of the whole process, with
+// this file's form and with the portable one in its place):
+//   the scans        i686 plain  bigscale_letters  21.8 M against 110.5 M
+//   the digits' text i686 plain  bigpow_2_3321     24.5 M against  30.6 M
+//                                permcount_450     4.33 M against  5.03 M
+//   the digit values x86-64      bigprod_1000      0.242 M against 0.253 M,
+//                    kept for the speed work's bigprod target (1.5 times
+//                    the floor), which the reading of the digits is part of
 // Bounds: a word holds 4 or 8 bytes; the masks below are exact for every
 // byte value (no carry crosses from one byte into the next).
 #include "words.h"
@@ -36,6 +39,11 @@ constexpr word low_bits = low_bytes * 0x7F;
 std::int32_t first_marked_byte(word w) {
     if constexpr (std::endian::native == std::endian::little) return std::countr_zero(w) / 8;
     else return std::countl_zero(w) / 8;
+}
+
+// The shift that brings byte k of a word, in memory order, to the low end.
+constexpr std::int32_t shift_of(std::int32_t k) {
+    return std::endian::native == std::endian::big ? 8 * (word_size - 1 - k) : 8 * k;
 }
 
 // Every byte of w that is 0 marked with its high bit.
@@ -105,6 +113,21 @@ std::int32_t skip_to_stop(const unsigned char* b, std::int32_t from, std::int32_
 
 std::int32_t skip_to_digit(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop) {
     return scan<true>(b, from, to, stop);
+}
+
+// A word at a time while its bytes are all digits.
+std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_t max) {
+    std::int32_t m = 0;
+    for (; max - m >= word_size; m += word_size) {
+        word w;
+        std::memcpy(&w, b + m, sizeof w);
+        // Digits become their values 0 to 9: no high nibble, and no carry
+        // into it when 6 is added.
+        word v = w ^ (low_bytes * '0');
+        if (((v | (v + low_bytes * 6)) & (low_bytes * 0xF0)) != 0) break;
+        for (std::int32_t k = 0; k < word_size; ++k) out[m + k] = static_cast<std::int32_t>((v >> shift_of(k)) & 0xFF);
+    }
+    return m;
 }
 
 // Eight elements a step (two words on a 32-bit machine, one range test for
