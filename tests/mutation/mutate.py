@@ -453,7 +453,7 @@ KINDS = {
     "speed": "speed only",
     "fault": "needs an injected fault",
     "pending": "moves which check reports a failure already pending",
-    "other-build": "runs only in a build without SSE2",
+    "other-build": "runs only in another build",
 }
 
 
