@@ -85,10 +85,7 @@ std::int32_t form_count() {
     return set_count;
 }
 
-const forms& form(std::int32_t i) {
-    if (set_count == 0) find_sets();
-    return *sets[i];
-}
+const forms& form(std::int32_t i) { return *sets[i]; }
 
 void choose(std::int32_t i) { detail::current = &form(i); }
 

@@ -60,13 +60,13 @@ inline const forms& chosen() {
     return f != nullptr ? *f : *detail::choose_first();
 }
 
-// Every set of forms this build has and this CPU can run, the portable set
-// (index 0) first and the one chosen at the start last; for the tests,
-// which run each against the portable one.
+// How many sets of forms this build has and this CPU can run; form(i) for
+// i below that is each, the portable set (index 0) first and the one chosen
+// at the start last. For the tests, which run each against the portable one.
 std::int32_t form_count();
 const forms& form(std::int32_t i);
 
-// From now on the set form(i).
+// From now on the set form(i), for i below form_count().
 void choose(std::int32_t i);
 
 }  // namespace cpu
