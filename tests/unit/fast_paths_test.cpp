@@ -388,11 +388,12 @@ TEST_P(fast_mul_small, may_write_over_its_source_like_the_plain_loop) {
     }
 }
 
-// The largest step values of the small factors: elements of 10 to 15 in
-// every place of a group of sixteen, and the top element beside or inside
-// the last group, for the factors on both sides of the tables' limit, in
-// place and not.
-TEST_P(fast_mul_small, small_factors_with_elements_up_to_15_in_every_place) {
+// The largest step values: elements of 10 to 15 in every place of a group
+// of sixteen, and the top element beside or inside the last group, for the
+// factors on both sides of the tables' limit and of the limits of the
+// 32-bit and 64-bit groups (a group of four 15s times k must fit), in place
+// and not.
+TEST_P(fast_mul_small, elements_up_to_15_in_every_place) {
     struct row {
         std::int32_t count;
         std::int32_t fill;  // every element
@@ -403,7 +404,8 @@ TEST_P(fast_mul_small, small_factors_with_elements_up_to_15_in_every_place) {
                         {.count = 47, .fill = 15, .odd = 0},   {.count = 48, .fill = 9, .odd = 16},
                         {.count = 32, .fill = 9, .odd = -1},   {.count = 31, .fill = 15, .odd = 2147483647},
                         {.count = 40, .fill = 0, .odd = 255},  {.count = 64, .fill = 15, .odd = 12}};
-    const std::int64_t factors[] = {0, 1, 2, 9, 10, 14, 15, 16, 17, 25, 99};
+    const std::int64_t factors[] = {0,      1,      2,      9,      10,         14,         15,           16, 17, 25,
+                                    99,     131071, 131072, 262143, 2147483647, 2147483648LL, 2147483649LL};
     for (const row& r : rows) {
         for (std::int32_t at = 1; at <= r.count; ++at) {
             elements src(static_cast<std::size_t>(r.count) + 3, r.fill);
