@@ -84,42 +84,5 @@ INSTANTIATE_TEST_SUITE_P(
                   .options = run_options{.input = input_kind::closed}}),
     case_name());
 
-TEST(bigpow, closed_standard_output_fails_at_the_first_power) {
-    scratch_dir dir;
-    dir.write(bigpow.input, crlf({"2", "3"}));
-    run_options o;
-    o.output = output_kind::closed;
-    run_result r = run_tool(bigpow.name, dir, o);
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 105);
-    EXPECT_EQ(dir.read(bigpow.output), std::nullopt);
-}
-
-// A trace written to a pipe nobody reads is a failure with the system's
-// number, 32, at the write that meets it: never a kill by a signal.
-TEST(bigpow, a_closed_pipe_is_a_failure_not_a_signal) {
-    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::sigpipe);
-    run_options o;
-    o.output = output_kind::broken_pipe;
-    {
-        // A trace longer than the buffer meets the pipe during the steps.
-        scratch_dir dir;
-        dir.write(bigpow.input, crlf({"1", "10000"}));
-        dir.write(bigpow.output, "old");
-        run_result r = run_tool(bigpow.name, dir, o);
-        ASSERT_TRUE(r.exited) << "ended by signal " << r.status;
-        EXPECT_EQ(r.status, 32);
-        EXPECT_EQ(dir.read(bigpow.output), "old");
-    }
-    {
-        // A short trace meets it when it is written out at the end.
-        scratch_dir dir;
-        dir.write(bigpow.input, crlf({"2", "3"}));
-        run_result r = run_tool(bigpow.name, dir, o);
-        ASSERT_TRUE(r.exited) << "ended by signal " << r.status;
-        EXPECT_EQ(r.status, 32);
-    }
-}
-
 }  // namespace
 }  // namespace e2e

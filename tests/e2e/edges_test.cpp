@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The edges of the tools' input and capacity, end to end: bytes a tool must
 // pass over or stop at (also where a read block of 4096 bytes ends), the
-// exact line and step where a result no longer fits, and a failure report
-// into a pipe nobody reads.
+// exact line and step where a result no longer fits, and the mode of a new
+// output file. The standard handles: handles_test.cpp.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,58 +145,6 @@ class capacity_edges : public ::testing::TestWithParam<tool_row> {};
 TEST_P(capacity_edges, run) { check_case(*GetParam().info, GetParam().c); }
 
 INSTANTIATE_TEST_SUITE_P(table, capacity_edges, ::testing::ValuesIn(capacity_rows()), row_name());
-
-// The failure report written into a pipe whose reader is gone: the write
-// fails and the tool still ends with the failure's number, never by the
-// signal such a write raises. Each tool runs without its input (2); bigsum
-// writes its report to the standard error on this system.
-class report_into_broken_pipe : public ::testing::TestWithParam<tool_facts> {};
-
-TEST_P(report_into_broken_pipe, ends_with_the_failure_number) {
-    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::sigpipe);
-    const tool_facts& info = GetParam();
-    scratch_dir dir;
-    dir.write(info.output, old);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    ::close(fds[0]);
-    int null_in = ::open("/dev/null", O_RDONLY);
-    int null_out = ::open("/dev/null", O_WRONLY);
-    pid_t pid = info.windowed ? spawn_tool(info.name, dir, null_in, null_out, fds[1])
-                              : spawn_tool(info.name, dir, null_in, fds[1], null_out);
-    ::close(fds[1]);
-    ::close(null_in);
-    ::close(null_out);
-    EXPECT_EQ(wait_tool(pid), 2) << "128 + the signal when a signal ended it";
-    EXPECT_EQ(dir.read(info.output), old);
-}
-
-INSTANTIATE_TEST_SUITE_P(tools, report_into_broken_pipe,
-                         ::testing::ValuesIn(tool_table::all_tools),
-                         [](const ::testing::TestParamInfo<tool_facts>& i) { return std::string(i.param.name); });
-
-// A failure report needs only its own stream: the console tools' on the
-// standard output with the standard error closed, bigsum's on the standard
-// error with the standard output closed (its stream on this system).
-TEST(report, needs_only_its_own_stream) {
-    SKIP_WITHOUT_POSIX_FIXTURE("a process started with one standard descriptor closed and another captured");
-    for (const tool_facts* info : {&bigscale, &bigsum}) {
-        SCOPED_TRACE(info->name);
-        scratch_dir dir;
-        std::string name = dir.file("captured");
-        int captured = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(captured, 0);
-        int null_in = ::open("/dev/null", O_RDONLY);
-        pid_t pid = info->windowed ? spawn_tool(info->name, dir, null_in, -1, captured)
-                                   : spawn_tool(info->name, dir, null_in, captured, -1);
-        ::close(captured);
-        ::close(null_in);
-        EXPECT_EQ(wait_tool(pid), 2);
-        std::string text = dir.read("captured").value_or("");
-        EXPECT_TRUE(info->windowed ? is_window_report(text, 2) : is_console_report(text, 2))
-            << ::testing::PrintToString(text);
-    }
-}
 
 // A new output file may be read and written by everyone the umask lets,
 // and run by nobody.
