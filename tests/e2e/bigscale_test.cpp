@@ -94,21 +94,5 @@ TEST(bigscale, exact_for_any_multiplier_and_length) {
     }
 }
 
-TEST(bigscale, failure_with_no_standard_output_still_ends_with_its_number) {
-    scratch_dir dir;
-    run_options closed_out;
-    closed_out.output = output_kind::closed;
-    run_result r = run_tool(bigscale.name, dir, closed_out);
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(dir.read(bigscale.output), std::nullopt);
-
-    // A successful run never needs the standard output.
-    dir.write(bigscale.input, crlf({"21", "2"}));
-    r = run_tool(bigscale.name, dir, closed_out);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(dir.read(bigscale.output), "42");
-}
-
 }  // namespace
 }  // namespace e2e

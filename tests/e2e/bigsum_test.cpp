@@ -82,17 +82,5 @@ TEST(bigsum, exact_for_random_addends_up_to_100_digits) {
     }
 }
 
-TEST(bigsum, never_needs_a_standard_handle) {
-    scratch_dir dir;
-    dir.write(bigsum.input, crlf({"40", "2"}));
-    run_options none;
-    none.input = input_kind::closed;
-    none.output = output_kind::closed;
-    run_result r = run_tool(bigsum.name, dir, none);
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(dir.read(bigsum.output), "42\r\n");
-}
-
 }  // namespace
 }  // namespace e2e

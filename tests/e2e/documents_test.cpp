@@ -29,6 +29,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -313,6 +314,150 @@ TEST(documents, every_quoted_report_has_its_check) {
         if (doc.kind == markup::roff) {
             EXPECT_FALSE(checked.empty()) << "a page without a checked report";
         }
+    }
+}
+
+// The documents that list the tools: every list names each tool of the
+// table and no other, and a count of the tools is the table's. The manual
+// pages' SEE ALSO is filled in from the table when the build makes the pages.
+
+std::string text_of(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::set<std::string> table_tools() {
+    std::set<std::string> names;
+    for (const tool_facts& tool : tool_table::all_tools) names.insert(tool.name);
+    return names;
+}
+
+// The names that the pattern's first group matches in text.
+std::set<std::string> names_in(const std::string& text, const std::regex& pattern) {
+    std::set<std::string> names;
+    for (std::sregex_iterator m(text.begin(), text.end(), pattern), end; m != end; ++m) names.insert((*m)[1]);
+    return names;
+}
+
+// The text from the line that starts with first to the end marker after it
+// (by default an empty line) or the end; empty when no line starts so.
+std::string block_from(const std::string& text, const std::string& first, const std::string& end_marker = "\n\n") {
+    std::size_t at = text.rfind(first, 0) == 0 ? 0 : text.find("\n" + first);
+    if (at == std::string::npos) return "";
+    if (at != 0) ++at;
+    std::size_t end = text.find(end_marker, at);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// "five" for 5: how the documents write a count of the tools.
+std::string count_word(std::size_t n, bool capital) {
+    static const char* const words[] = {"no",    "one",  "two", "three",  "four",   "five", "six",
+                                        "seven", "eight", "nine", "ten", "eleven", "twelve"};
+    std::string word = n < std::size(words) ? words[n] : std::to_string(n);
+    if (capital) word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    return word;
+}
+
+struct tool_list {
+    const char* document;  // relative to the source tree
+    const char* first;     // the start of the first line of the list's block
+    const char* pattern;   // each match's first group is a name in the list
+    bool only_tools;       // every name the pattern finds is a tool's; else prose, which names each tool
+    const char* end = "\n\n";  // what ends the list's block
+};
+
+TEST(documents, every_list_of_the_tools_names_each_tool_of_the_table) {
+    const tool_list lists[] = {
+        {"README.md", "| tool | computes |", R"(^\| `([a-z0-9_]+)` \|)", true},
+        {"README.md", "They land in `build/windows/` (", R"(`([a-z0-9_]+)\.exe`)", true, ")"},
+        {"tests/fuzz/README.md", "| `<tool>_fuzz`", R"(`([a-z0-9_]+)_fuzz`)", true},
+        {"packaging/CMakeLists.txt", "set(CPACK_PACKAGE_DESCRIPTION [=[", R"(\b([a-z0-9_]+)\b)", false, "]=]"},
+    };
+    for (const tool_list& list : lists) {
+        SCOPED_TRACE(std::string(list.document) + ", the list that starts \"" + list.first + "\"");
+        std::string block = block_from(text_of(source_tree() / list.document), list.first, list.end);
+        ASSERT_FALSE(block.empty()) << "no such list";
+        std::set<std::string> named = names_in(block, std::regex(list.pattern, std::regex::multiline));
+        if (list.only_tools) {
+            EXPECT_EQ(named, table_tools()) << "the list is not the tools of tools/table.txt:\n" << block;
+            continue;
+        }
+        for (const std::string& tool : table_tools())
+            EXPECT_TRUE(named.count(tool)) << "does not name " << tool << ":\n" << block;
+    }
+}
+
+TEST(documents, every_count_of_the_tools_is_the_tables) {
+    const std::size_t n = std::size(tool_table::all_tools);
+    struct phrase {
+        const char* document;
+        std::string text;
+    };
+    const phrase phrases[] = {
+        {"README.md", count_word(n, true) + " small tools for exact decimal arithmetic"},
+        {"README.md", "holding one folder with the " + count_word(n, false) + " `.exe` files"},
+        {"README.md", "Cross-build the " + count_word(n, false) + " `.exe` files"},
+        {"README.md", "so the " + count_word(n, false) + " files alone run on a Windows machine"},
+        {"packaging/CMakeLists.txt", count_word(n, true) + " small programs for exact arithmetic"},
+    };
+    // Line breaks and runs of blanks count as one blank.
+    auto flowed = [](const std::string& text) { return std::regex_replace(text, std::regex("\\s+"), " "); };
+    for (const phrase& p : phrases) {
+        std::string text = flowed(text_of(source_tree() / p.document));
+        EXPECT_NE(text.find(p.text), std::string::npos)
+            << p.document << " does not say \"" << p.text << "\": a count of the tools that is not the table's";
+    }
+}
+
+// Each tool of the table has its row in the README's table of tools, whose
+// columns of files name the tool's files.
+TEST(documents, the_readmes_table_of_tools_names_each_tools_files) {
+    std::string block = block_from(text_of(source_tree() / "README.md"), "| tool | computes |");
+    std::istringstream lines(block);
+    std::set<std::string> rows;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, std::regex(R"(\| `([a-z0-9_]+)` \|([^|]*)\|([^|]*)\|([^|]*)\|)"))) continue;
+        const tool_facts* tool = tool_table::find(m[1].str());
+        if (tool == nullptr) continue;  // the list check names it
+        rows.insert(tool->name);
+        EXPECT_NE(m[3].str().find(std::string("`") + tool->input + "`"), std::string::npos)
+            << tool->name << ": its row does not name its input " << tool->input << ": " << line;
+        EXPECT_NE(m[4].str().find(std::string("`") + tool->output + "`"), std::string::npos)
+            << tool->name << ": its row does not name its output " << tool->output << ": " << line;
+    }
+    EXPECT_EQ(rows, table_tools());
+}
+
+// The changelog says of each tool of the table, by name, in the release
+// that brought it.
+TEST(documents, the_changelog_names_each_tool) {
+    std::set<std::string> named = names_in(text_of(source_tree() / "CHANGELOG.md"), std::regex("`([a-z0-9_]+)`"));
+    for (const tool_facts& tool : tool_table::all_tools)
+        EXPECT_TRUE(named.count(tool.name)) << "CHANGELOG.md never names " << tool.name;
+}
+
+// The pages as the build made them: SEE ALSO names the other tools of the
+// table, in the order of their names.
+TEST(documents, each_built_page_sees_also_every_other_tool) {
+    std::set<std::string> all = table_tools();
+    for (const tool_facts& tool : tool_table::all_tools) {
+        SCOPED_TRACE(tool.name);
+        fs::path page = fs::path(BUILT_PAGES_DIR) / (std::string(tool.name) + ".1");
+        ASSERT_TRUE(fs::exists(page)) << page;
+        std::string text = text_of(page);
+        std::size_t at = text.find("\n.SH SEE ALSO\n");
+        ASSERT_NE(at, std::string::npos) << "no SEE ALSO";
+        std::string see_also = text.substr(at + 14);
+        see_also = see_also.substr(0, see_also.find("\n.SH"));
+        std::string want;
+        for (const std::string& other : all) {
+            if (other == tool.name) continue;
+            want += (want.empty() ? "" : ",\n") + (".BR " + other + " (1)");
+        }
+        EXPECT_EQ(see_also, want + "\n");
     }
 }
 

@@ -1,18 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The edges of the tools' input and capacity, end to end: bytes a tool must
 // pass over or stop at (also where a read block of 4096 bytes ends), the
-// exact line and step where a result no longer fits, and a failure report
-// into a pipe nobody reads.
+// exact line and step where a result no longer fits, and the mode of a new
+// output file. The standard handles: handles_test.cpp.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "expected.h"
 #include "harness.h"
-#include "exact.h"
 
 namespace e2e {
 namespace {
@@ -28,13 +26,6 @@ constexpr const tool_facts& bigpow = tool_named("bigpow");
 constexpr std::size_t block = 4096;
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
-
-std::string table_to(int n) {
-    std::string text;
-    for (int i = 1; i <= n; ++i)
-        text += std::to_string(i) + "--------" + support::padded(support::factorial(static_cast<unsigned long>(i))) + "\r\n";
-    return text;
-}
 
 struct tool_row {
     const tool_facts* info;
@@ -117,16 +108,6 @@ INSTANTIATE_TEST_SUITE_P(
 // split off a digit at a time) checked against the exact powers: the table
 // of factorials has room for 453!, and the powers of 10, 11, 99 and
 // 2147483647 for the exponents 999, 968, 505 and 108.
-std::string power_of(long long base, int exponent) {
-    return support::signed_padded(support::power(mpz_class(static_cast<long>(base)), static_cast<unsigned long>(exponent)));
-}
-
-std::string trace_of(long long base, int exponent) {
-    std::string text;
-    for (int k = 1; k <= exponent; ++k) text += power_of(base, k);
-    return text;
-}
-
 std::vector<tool_row> capacity_rows() {
     std::vector<tool_row> rows = {
         {&permcount, {"permcount_453_fits", "453\r\n", {}, table_to(453)}},
@@ -165,119 +146,21 @@ TEST_P(capacity_edges, run) { check_case(*GetParam().info, GetParam().c); }
 
 INSTANTIATE_TEST_SUITE_P(table, capacity_edges, ::testing::ValuesIn(capacity_rows()), row_name());
 
-// The failure report written into a pipe whose reader is gone: the write
-// fails and the tool still ends with the failure's number, never by the
-// signal such a write raises. Each tool runs without its input (2); bigsum
-// writes its report to the standard error on this system.
-class report_into_broken_pipe : public ::testing::TestWithParam<tool_facts> {};
-
-TEST_P(report_into_broken_pipe, ends_with_the_failure_number) {
-    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::sigpipe);
-    const tool_facts& info = GetParam();
-    scratch_dir dir;
-    dir.write(info.output, old);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    ::close(fds[0]);
-    int null_in = ::open("/dev/null", O_RDONLY);
-    int null_out = ::open("/dev/null", O_WRONLY);
-    pid_t pid = info.windowed ? spawn_tool(info.name, dir, null_in, null_out, fds[1])
-                              : spawn_tool(info.name, dir, null_in, fds[1], null_out);
-    ::close(fds[1]);
-    ::close(null_in);
-    ::close(null_out);
-    EXPECT_EQ(wait_tool(pid), 2) << "128 + the signal when a signal ended it";
-    EXPECT_EQ(dir.read(info.output), old);
-}
-
-INSTANTIATE_TEST_SUITE_P(tools, report_into_broken_pipe,
-                         ::testing::Values(bigprod, permcount, bigscale, bigsum, bigpow),
-                         [](const ::testing::TestParamInfo<tool_facts>& i) { return std::string(i.param.name); });
-
-// The standard input of bigpow in blocks: a short block read after a full
-// one leaves bytes of the full one behind it in the buffer; none of them is
-// read again (here an LF that would end a wait). The trace goes to a
-// terminal, where each power shows at once.
-TEST(standard_input, a_short_block_after_a_full_one_is_read_to_its_end_only) {
-    SKIP_WITHOUT_POSIX_FIXTURE(posix_fixture::pty);
-    scratch_dir dir;
-    dir.write("long1.dat", "2 4\r\n");
-    int in[2];
-    int master = -1, slave = -1;
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    pid_t pid = spawn_tool("bigpow", dir, in[0], slave, -1);
-    ASSERT_GT(pid, 0);
-    ::close(in[0]);
-    ::close(slave);
-    auto arrived = [&](int ms) {
-        std::string got;
-        pollfd p{master, POLLIN, 0};
-        while (poll(&p, 1, ms) == 1) {
-            char buf[256];
-            ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<std::size_t>(n));
-            ms = 300;
-        }
-        return got;
-    };
-    // One full block of two lines (one write of 4096 bytes reaches the tool
-    // whole): the first two waits.
-    std::string full = "a\n" + std::string(block - 3, 'b') + "\n";
-    ASSERT_EQ(::write(in[1], full.data(), full.size()), static_cast<ssize_t>(full.size()));
-    std::string shown = arrived(20000);
-    while (shown.size() < 3 && !shown.empty()) shown += arrived(20000);
-    EXPECT_EQ(shown, "248");
-    // A block of one byte and no line end: the third wait goes on.
-    ASSERT_EQ(::write(in[1], "x", 1), 1);
-    EXPECT_EQ(arrived(700), "") << "the wait must go on until a line ends";
-    EXPECT_EQ(dir.read("long1.sol"), std::nullopt);
-    ::close(in[1]);  // the end of the input ends the wait
-    EXPECT_EQ(wait_tool(pid), 0);
-    EXPECT_EQ(arrived(300), "16");
-    EXPECT_EQ(dir.read("long1.sol"), "16");
-    ::close(master);
-}
-
-// A failure report needs only its own stream: the console tools' on the
-// standard output with the standard error closed, bigsum's on the standard
-// error with the standard output closed (its stream on this system).
-TEST(report, needs_only_its_own_stream) {
-    SKIP_WITHOUT_POSIX_FIXTURE("a process started with one standard descriptor closed and another captured");
-    for (const tool_facts* info : {&bigscale, &bigsum}) {
-        SCOPED_TRACE(info->name);
-        scratch_dir dir;
-        std::string name = dir.file("captured");
-        int captured = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(captured, 0);
-        int null_in = ::open("/dev/null", O_RDONLY);
-        pid_t pid = info->windowed ? spawn_tool(info->name, dir, null_in, -1, captured)
-                                   : spawn_tool(info->name, dir, null_in, captured, -1);
-        ::close(captured);
-        ::close(null_in);
-        EXPECT_EQ(wait_tool(pid), 2);
-        std::string text = dir.read("captured").value_or("");
-        EXPECT_TRUE(info->windowed ? is_window_report(text, 2) : is_console_report(text, 2))
-            << ::testing::PrintToString(text);
-    }
-}
-
 // A new output file may be read and written by everyone the umask lets,
 // and run by nobody.
 TEST(output_file, is_created_with_the_mode_the_umask_leaves_of_read_and_write) {
     SKIP_WITHOUT_POSIX_FIXTURE("the mode bits of a POSIX file");
     mode_t mask = ::umask(0);
     ::umask(mask);
-    for (const tool_facts* info : {&bigprod, &permcount, &bigscale, &bigsum, &bigpow}) {
-        SCOPED_TRACE(info->name);
+    for (const tool_facts& tool : tool_table::all_tools) {
+        SCOPED_TRACE(tool.name);
         scratch_dir dir;
-        dir.write(info->input, "2\r\n3\r\n");
-        run_result r = run_tool(info->name, dir);
+        dir.write(tool.input, example_of(tool).input);
+        run_result r = run_tool(tool.name, dir);
         ASSERT_TRUE(r.exited);
         ASSERT_EQ(r.status, 0);
         struct stat st;
-        ASSERT_EQ(::stat(dir.file(info->output).c_str(), &st), 0);
+        ASSERT_EQ(::stat(dir.file(tool.output).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
     }
 }

@@ -2,12 +2,17 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -192,6 +197,117 @@ run_result run_command(const std::vector<std::string>& command, const scratch_di
     ::close(out_file);
     ::close(err_file);
     return r;
+}
+
+bool read_arriving(int fd, std::string& into, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, ms) != 1) return false;
+    char buf[512];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    into.append(buf, static_cast<std::size_t>(n));
+    return true;
+}
+
+std::string arrived(int fd, int first_ms, int quiet_ms) {
+    std::string got;
+    for (int ms = first_ms; read_arriving(fd, got, ms); ms = quiet_ms) {
+    }
+    return got;
+}
+
+terminal_session::terminal_session(const std::string& tool, const scratch_dir& dir, input from) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+    termios t{};
+    tcgetattr(slave, &t);
+    t.c_cc[VSUSP] = _POSIX_VDISABLE;
+    tcsetattr(slave, TCSANOW, &t);
+    int in = slave;
+    int pipe_fds[2] = {-1, -1};
+    if (from == input::pipe) {
+        if (pipe(pipe_fds) != 0) {
+            ::close(slave);
+            return;
+        }
+        in = pipe_fds[0];
+        input_ = pipe_fds[1];
+    }
+    pid_ = spawn_tool(tool, dir, in, slave, slave);
+    ::close(slave);
+    if (pipe_fds[0] >= 0) ::close(pipe_fds[0]);
+}
+
+terminal_session::~terminal_session() {
+    if (pid_ > 0 && !ended_) {
+        kill(pid_, SIGKILL);
+        finish();
+    }
+    close_input();
+    if (master_ >= 0) ::close(master_);
+}
+
+bool terminal_session::wait_for(const std::string& want) {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        std::string s = screen();
+        if (s.size() >= want.size() && s.compare(s.size() - want.size(), want.size(), want) == 0) return true;
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        read_arriving(master_, raw_, 500);
+    }
+}
+
+bool terminal_session::wait_for_terminal_read() {
+    if (!tools_on_windows()) return true;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < give_up) {
+        termios t{};
+        if (tcgetattr(master_, &t) == 0 && (t.c_lflag & ICANON) == 0) return true;
+        read_arriving(master_, raw_, 50);
+    }
+    return false;
+}
+
+bool terminal_session::stays_quiet() { return !read_arriving(master_, raw_, 700); }
+
+void terminal_session::type(const std::string& keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+}
+
+void terminal_session::feed(const std::string& bytes) {
+    ASSERT_GE(input_, 0) << "the input is the terminal";
+    ASSERT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+void terminal_session::close_input() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+}
+
+int terminal_session::finish() {
+    int status = wait_tool(pid_);
+    ended_ = true;
+    while (read_arriving(master_, raw_, 200)) {
+    }
+    return status;
+}
+
+std::string terminal_session::screen() const {
+    std::string s;
+    for (std::size_t i = 0; i < raw_.size();) {
+        if (raw_.compare(i, 6, "\x1b[?25l") == 0 || raw_.compare(i, 6, "\x1b[?25h") == 0) {
+            i += 6;
+        } else if (raw_.compare(i, 3, "\r\r\n") == 0) {
+            s += "\r\n";
+            i += 3;
+        } else {
+            s += raw_[i++];
+        }
+    }
+    return s;
 }
 
 std::string console_report_shape(int n) {

@@ -89,6 +89,58 @@ inline constexpr const char* strace = "strace, which watches a Linux process's s
         if (::e2e::tools_on_windows()) GTEST_SKIP() << "POSIX-only fixture: " << (fixture); \
     } while (false)
 
+// What arrives on fd: one read of what is there or comes within ms
+// milliseconds, added to into; false when nothing came (or fd ended).
+bool read_arriving(int fd, std::string& into, int ms);
+
+// Everything that arrives on fd: the first bytes within first_ms
+// milliseconds, then more as long as each comes within quiet_ms.
+std::string arrived(int fd, int first_ms, int quiet_ms = 200);
+
+// A tool run on a terminal, a pseudo-terminal of 25 lines of 80 columns
+// that is its standard output and error, and its standard input too unless
+// the input is to come through a pipe. Under Wine the Windows program gets
+// a real console on it, whose input is read in cooked lines with echo and
+// ends with Ctrl-Z then Enter; the terminal's suspend key is off, so that
+// Ctrl-Z reaches that console.
+class terminal_session {
+public:
+    enum class input { terminal, pipe };
+    terminal_session(const std::string& tool, const scratch_dir& dir, input from = input::terminal);
+    ~terminal_session();
+    terminal_session(const terminal_session&) = delete;
+    terminal_session& operator=(const terminal_session&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // Reads until the screen ends with want; false when it does not within 30 s.
+    bool wait_for(const std::string& want);
+    // Until the tool reads the terminal: at once on POSIX; under Wine when
+    // the console takes the terminal out of line mode, which it does only at
+    // its first read, so that nothing may be typed before.
+    bool wait_for_terminal_read();
+    // True when nothing more appears for a while.
+    bool stays_quiet();
+    // Keys typed on the terminal, or bytes into the input pipe.
+    void type(const std::string& keys);
+    void feed(const std::string& bytes);
+    // The end of the input pipe.
+    void close_input();
+    // Waits for the tool's end and reads what the terminal still holds; the
+    // exit status.
+    int finish();
+    // What the terminal showed: a CR LF that the terminal turned into CR CR
+    // LF is shown as CR LF, and Wine's console's cursor switching (ESC[?25l
+    // and ESC[?25h around every write) is left out. Wine shows a NUL as '?'.
+    std::string screen() const;
+
+private:
+    int master_ = -1;
+    int input_ = -1;  // the write end of the input pipe
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    std::string raw_;
+};
+
 // The 32 bytes a console tool writes on failure number n, with the place's
 // eight hexadecimal digits given as "XXXXXXXX".
 std::string console_report_shape(int n);

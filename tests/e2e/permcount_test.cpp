@@ -3,22 +3,13 @@
 // tools/table.txt).
 #include <gtest/gtest.h>
 
+#include "expected.h"
 #include "harness.h"
-#include "exact.h"
 
 namespace e2e {
 namespace {
 
 constexpr const tool_facts& permcount = tool_named("permcount");
-
-// The table as permcount writes it, lines from 1 to n.
-std::string table_to(int n) {
-    std::string text;
-    for (int i = 1; i <= n; ++i)
-        text += std::to_string(i) + "--------" + support::padded(support::factorial(static_cast<unsigned long>(i))) +
-                "\r\n";
-    return text;
-}
 
 class permcount_cases : public ::testing::TestWithParam<tool_case> {};
 

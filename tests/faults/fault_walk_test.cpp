@@ -66,7 +66,9 @@ struct tool_run {
     bool windowed;
     std::string input;          // the input file's bytes
     std::string console_input;  // the standard input's bytes (a file)
-    // bigpow: the trace shown up to and including the given step.
+    // A tool that waits on the standard input: the trace shown up to and
+    // including the given step. Without it, a failing read of the standard
+    // input must show a beginning of the clean run's trace.
     std::function<std::string(long)> trace_to_step;
 };
 
@@ -397,6 +399,9 @@ void walk(const tool_run& t, int& runs, int clean_status = 0) {
             std::string shown;
             if (c.fd == 1) {
                 shown = console_then;
+            } else if (c.fd == 0 && !t.trace_to_step) {
+                shown = got.out.substr(0, got.out.size() < 32 ? 0 : got.out.size() - 32);
+                EXPECT_EQ(console_text.substr(0, shown.size()), shown) << "not a beginning of the trace";
             } else if (c.fd == 0) {
                 std::string waited = t.console_input.substr(
                     0, static_cast<std::size_t>(
@@ -481,15 +486,39 @@ void walk_both(const tool_run& t) {
     ::testing::Test::RecordProperty("fault_points", runs + runs_without_input);
 }
 
-// The inputs are a few read blocks (4096 bytes) long, with tokens and digit
-// runs across the block edges, so that a read fails inside a token.
+// Every tool of the table is walked on its bundled example, and without its
+// input file.
+class every_tool : public ::testing::TestWithParam<tool_table::tool_facts> {};
+
+TEST_P(every_tool, is_walked_on_its_example_and_without_input) {
+    const tool_table::tool_facts& tool = GetParam();
+    std::string example = std::string(SOURCE_DIR) + "/examples/" + tool.example + "/" + tool.input;
+    std::optional<std::string> input = file_bytes(example);
+    ASSERT_TRUE(input) << "no example " << example;
+    walk_both(run_of(tool.name, *input));
+}
+
+INSTANTIATE_TEST_SUITE_P(fault_walk, every_tool, ::testing::ValuesIn(tool_table::all_tools),
+                         [](const ::testing::TestParamInfo<tool_table::tool_facts>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// The walks that follow are longer: the inputs are a few read blocks (4096
+// bytes) long, with tokens and digit runs across the block edges, so that a
+// read fails inside a token.
+void walk_long(const tool_run& t) {
+    int runs = 0;
+    walk(t, runs);
+    std::printf("%s: %d fault points in the long run\n", t.tool, runs);
+    ::testing::Test::RecordProperty("fault_points", runs);
+}
 
 TEST(fault_walk, bigprod) {
     std::string first;
     for (int group = 0; group < 70; ++group) first += digits(10, static_cast<unsigned>(group)) + " ";
     std::string second;
     for (int line = 0; line < 20; ++line) second += digits(45, static_cast<unsigned>(100 + line)) + std::string(60, ' ') + "\r\n";
-    walk_both(run_of("bigprod", first + "\r\n" + std::string(6000, ' ') + second));
+    walk_long(run_of("bigprod", first + "\r\n" + std::string(6000, ' ') + second));
 }
 
 // The rest of the line that holds the number, passed over: it reaches into
@@ -500,7 +529,7 @@ TEST(fault_walk, permcount) {
     // The count, $64 (100), stands across the first block edge right after
     // its prefix, which alone is no integer; the table is two blocks and a
     // piece long.
-    walk_both(run_of("permcount", std::string(4095, ' ') + "$64" + rest_of_line + "\r\nnot read\r\n"));
+    walk_long(run_of("permcount", std::string(4095, ' ') + "$64" + rest_of_line + "\r\nnot read\r\n"));
 }
 
 TEST(fault_walk, permcount_out_of_room) {
@@ -518,7 +547,7 @@ TEST(fault_walk, bigscale) {
     for (char d : digits(1000, 7)) number += std::string(1, d) + "   ";
     // The negative multiplier stands across the first block edge right
     // after its sign, which alone is no integer.
-    walk_both(run_of("bigscale",
+    walk_long(run_of("bigscale",
                      number + "\r\n" + std::string(93, ' ') + "-98765" + rest_of_line + "\r\nnot read\r\n"));
 }
 
@@ -526,7 +555,7 @@ TEST(fault_walk, bigsum) {
     // Line 1's CR is the last byte of the first block, its LF the first of
     // the second.
     std::string line1 = digits(100, 3) + std::string(3995, ' ');
-    walk_both(run_of("bigsum", line1 + "\r\n" + digits(99, 4) + "\r\nnot read\r\n"));
+    walk_long(run_of("bigsum", line1 + "\r\n" + digits(99, 4) + "\r\nnot read\r\n"));
 }
 
 TEST(fault_walk, bigpow) {
@@ -541,7 +570,7 @@ TEST(fault_walk, bigpow) {
         for (long k = 1; k <= step && k <= 150; ++k) text += power_text(9, static_cast<unsigned long>(k));
         return text;
     };
-    walk_both(
+    walk_long(
         run_of("bigpow", std::string(4092, ' ') + "9 0x96" + rest_of_line + "\r\nnot read\r\n", waits, trace));
 }
 

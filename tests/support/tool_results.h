@@ -14,6 +14,7 @@
 
 #include "exact.h"
 #include "reading_model.h"
+#include "tool_table.h"
 
 namespace support {
 
@@ -27,10 +28,15 @@ inline fault output_or_capacity(bool overflow, int status, const std::optional<s
     return output == want ? nullptr : "wrong output";
 }
 
-constexpr std::size_t long_cap = 1000;
+// The tool's capacity, from its row of tools/table.txt: a digit run of
+// more digits than that, or a result of more elements, ends it with 201.
+constexpr std::size_t long_cap_of(std::string_view tool) {
+    return static_cast<std::size_t>(tool_table::find(tool)->long_cap);
+}
 
 inline fault bigprod_fault(std::string_view input, int status, const std::string&,
                            const std::optional<std::string>& output) {
+    constexpr std::size_t long_cap = long_cap_of("bigprod");
     model_reader in(input);
     digit_run a = read_digit_run(in, false, long_cap);
     digit_run b = a.overflow ? digit_run{} : read_digit_run(in, true, long_cap);
@@ -42,6 +48,7 @@ inline fault bigprod_fault(std::string_view input, int status, const std::string
 
 inline fault bigscale_fault(std::string_view input, int status, const std::string&,
                             const std::optional<std::string>& output) {
+    constexpr std::size_t long_cap = long_cap_of("bigscale");
     model_reader in(input);
     digit_run number = read_digit_run(in, false, long_cap);
     if (number.overflow) return status == 201 ? nullptr : "a digit run beyond the capacity did not end with 201";
@@ -55,14 +62,14 @@ inline fault bigscale_fault(std::string_view input, int status, const std::strin
 
 inline fault bigsum_fault(std::string_view input, int status, const std::string&,
                           const std::optional<std::string>& output) {
-    constexpr std::size_t cap = 100;
+    constexpr std::size_t long_cap = long_cap_of("bigsum");
     model_reader in(input);
-    digit_run a = read_digit_run(in, false, cap);
+    digit_run a = read_digit_run(in, false, long_cap);
     digit_run b;
     if (!a.overflow) {
         in.read_char();
         in.skip_line();
-        b = read_digit_run(in, false, cap);
+        b = read_digit_run(in, false, long_cap);
     }
     std::size_t width = a.digits.size() > b.digits.size() ? a.digits.size() : b.digits.size();
     return output_or_capacity(a.overflow || b.overflow, status, output,
@@ -86,6 +93,7 @@ struct sequence_check {
 
 inline fault permcount_fault(std::string_view input, int status, const std::string&,
                              const std::optional<std::string>& output) {
+    constexpr std::size_t long_cap = long_cap_of("permcount");
     model_reader in(input);
     std::optional<std::int32_t> n = in.read_int();
     if (!n) return status == 106 ? nullptr : "a count off the syntax did not end with 106";
@@ -105,6 +113,7 @@ inline fault permcount_fault(std::string_view input, int status, const std::stri
 
 inline fault bigpow_fault(std::string_view input, int status, const std::string& trace,
                           const std::optional<std::string>& output) {
+    constexpr std::size_t long_cap = long_cap_of("bigpow");
     model_reader in(input);
     std::optional<std::int32_t> base = in.read_int();
     std::optional<std::int32_t> exponent = in.read_int();

@@ -7,9 +7,9 @@
 #include "long_text.h"
 #include "run_error.h"
 #include "text_file.h"
+#include "tool_row.h"  // long_cap, from the table of tools
 
 namespace {
-constexpr std::int32_t long_cap = 1000;
 text_file data;
 std::int32_t base;
 std::int32_t exponent;

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-// bigscale: the long number on the first line of "long.dat" times the
-// integer that follows it, written to "long.sol".
+// bigscale: the long number on line 1 of "long.dat" times the integer after it, into "long.sol".
 #include "failure.h"
 #include "long_num.h"
 #include "long_text.h"
 #include "run_error.h"
 #include "text_file.h"
+#include "tool_row.h"  // long_cap, from the table of tools
 
 namespace {
 text_file data;
-long_num<1000> number;
-long_num<1001> product;  // room for the final carry of a full-length number
+long_num<long_cap> number;
+long_num<long_cap + 1> product;  // room for the final carry of a full-length number
 std::int32_t multiplier;
 }  // namespace
 

@@ -7,9 +7,9 @@
 #include "long_text.h"
 #include "run_error.h"
 #include "text_file.h"
+#include "tool_row.h"  // long_cap, from the table of tools
 
 namespace {
-constexpr std::int32_t long_cap = 100;
 text_file in_file;
 text_file out_file;
 long_num<long_cap> addend_a;
