@@ -542,6 +542,16 @@ TEST_P(fast_mul_long, refuses_a_product_without_room_and_elements_that_are_no_di
     elements zeros = {2, 0, 0};
     EXPECT_TRUE(long_ops::mul_long(dst.data(), 4, a.data(), zeros.data()));
     EXPECT_EQ(in_use(dst.data()), (elements{4, 0, 0, 0, 0})) << "a + b - 1 elements, no more";
+    // Nothing is written above the count, with room there or without (the
+    // array ends at the room, so that a step past it is a memory fault).
+    for (std::int32_t room : {4, 7}) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        elements fitted(static_cast<std::size_t>(room) + 1, 7);
+        EXPECT_TRUE(long_ops::mul_long(fitted.data(), room, a.data(), zeros.data()));
+        elements want(fitted.size(), 7);
+        for (std::size_t i = 0; i <= 4; ++i) want[i] = i == 0 ? 4 : 0;
+        EXPECT_EQ(fitted, want);
+    }
     elements not_digits = {2, 12, 1};
     EXPECT_FALSE(long_ops::mul_long(dst.data(), 5, a.data(), not_digits.data()));
     elements negative = {1, -1};
