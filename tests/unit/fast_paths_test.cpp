@@ -342,6 +342,28 @@ TEST_P(fast_scan, finds_the_byte_the_portable_scan_finds) {
     }
 }
 
+// Long runs of the bytes a scan looks for, and of those bytes with the high
+// bit flipped: a whole word or block of them must be seen, whatever its
+// neighbours, and the first of them found wherever it starts.
+TEST_P(fast_scan, finds_the_first_byte_of_a_run_of_stops) {
+    const unsigned char stops[] = {13, 10, 26};
+    for (unsigned char stop : stops) {
+        for (unsigned char run : {stop, static_cast<unsigned char>(26), static_cast<unsigned char>(stop ^ 0x80),
+                                  static_cast<unsigned char>(26 ^ 0x80), static_cast<unsigned char>('7')}) {
+            for (std::int32_t at = 0; at < 40; ++at) {
+                std::vector<unsigned char> b(80, 'q');
+                for (std::size_t i = static_cast<std::size_t>(at); i < b.size(); ++i) b[i] = run;
+                const auto size = static_cast<std::int32_t>(b.size());
+                SCOPED_TRACE("stop " + std::to_string(stop) + ", a run of " + std::to_string(run) + " from " +
+                             std::to_string(at));
+                bool matters = run == stop || run == 26;
+                EXPECT_EQ(next_byte_that_matters<false>(b.data(), 0, size, stop), matters ? at : size);
+                EXPECT_EQ(next_byte_that_matters<true>(b.data(), 0, size, stop), matters || run == '7' ? at : size);
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Multiplying by an integer.
 
