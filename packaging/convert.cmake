@@ -9,9 +9,14 @@ if(FORMAT STREQUAL "gzip")
                     COMMAND_ERROR_IS_FATAL ANY)
 elseif(FORMAT STREQUAL "text")
     # Plain ASCII: no bold, underline or overstrike sequences, and no word
-    # split at a line end (HY=0).
-    execute_process(COMMAND ${GROFF} -man -Tascii -rcR=1 -rHY=0 -P-cbou ${IN} OUTPUT_VARIABLE text
+    # split at a line end: no hyphenation (HY=0), and no break after the
+    # hyphen inside a word such as "Ctrl-Z" (the prelude takes that right
+    # from the hyphen).
+    set(prelude ${OUT}.prelude)
+    file(WRITE ${prelude} ".cflags 0 -\n")
+    execute_process(COMMAND ${GROFF} -man -Tascii -rcR=1 -rHY=0 -P-cbou ${prelude} ${IN} OUTPUT_VARIABLE text
                     COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE ${prelude})
     string(REGEX REPLACE "\n\n\n+" "\n\n" text "${text}")
     string(REPLACE "\n" "\r\n" text "${text}")
     file(WRITE ${OUT} "${text}")
