@@ -16,7 +16,9 @@ add_compile_options(
 # The moment every dated artefact carries (the package archives, the time
 # stamp in the Windows programs' headers): SOURCE_DATE_EPOCH when the caller
 # sets it, or else the time of the last commit, or else, in a tree without
-# git, midnight UTC of the day CHANGELOG.md dates the release.
+# git, the commit's time that a source archive recorded in
+# cmake/commit-time.cmake, or else midnight UTC of the day CHANGELOG.md
+# dates the release.
 set(DECIMAL_TOOLS_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 if(DECIMAL_TOOLS_SOURCE_DATE_EPOCH STREQUAL "")
     find_package(Git QUIET)
@@ -45,6 +47,12 @@ if(DECIMAL_TOOLS_SOURCE_DATE_EPOCH STREQUAL "")
                 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${git_dir}/logs/HEAD")
             endif()
         endif()
+    endif()
+endif()
+if(DECIMAL_TOOLS_SOURCE_DATE_EPOCH STREQUAL "")
+    include(${CMAKE_CURRENT_LIST_DIR}/commit-time.cmake)
+    if(DECIMAL_TOOLS_COMMIT_TIME MATCHES "^[0-9]+$")
+        set(DECIMAL_TOOLS_SOURCE_DATE_EPOCH ${DECIMAL_TOOLS_COMMIT_TIME})
     endif()
 endif()
 if(DECIMAL_TOOLS_SOURCE_DATE_EPOCH STREQUAL "")

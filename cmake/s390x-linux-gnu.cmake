@@ -4,6 +4,8 @@
 # qemu-user: qemu-s390x -L /usr/s390x-linux-gnu.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
+# The architecture its Debian package is for.
+set(DECIMAL_TOOLS_DEBIAN_ARCHITECTURE s390x)
 
 set(cross_prefix s390x-linux-gnu)
 set(CMAKE_CXX_COMPILER ${cross_prefix}-g++)
