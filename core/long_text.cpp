@@ -62,8 +62,8 @@ std::int32_t format_digits(unsigned char* out, const std::int32_t* x, std::int32
 // Into a file that is not a character device the elements' digits go
 // straight into the buffer, a run at a time; the buffer is written out when
 // it is full, exactly as element by element. Elsewhere, and for an element
-// that is not a single digit, one write statement each.
-void write(text_file& f, const std::int32_t* x) {
+// that is not a single digit, one write statement each. Elements of any form.
+template <typename elements> void write_elements(text_file& f, const elements& x) {
     std::int32_t i = x[0];
     while (i >= 1) {
         std::int32_t room = 0;
@@ -82,13 +82,103 @@ void write(text_file& f, const std::int32_t* x) {
     }
 }
 
-void write_signed(text_file& f, const std::int32_t* x, bool negative) {
+template <typename elements> void write_signed_elements(text_file& f, const elements& x, bool negative) {
     if (negative && !is_zero(x)) {
         write_str(f, "-");
         end_write(f);
         io_check();
     }
-    write(f, x);
+    write_elements(f, x);
+}
+
+void write(text_file& f, const std::int32_t* x) { write_elements(f, x); }
+
+void write_signed(text_file& f, const std::int32_t* x, bool negative) { write_signed_elements(f, x, negative); }
+
+namespace {
+
+// The four characters of each value 0 to 9999, leading zeros included.
+struct quad_table {
+    unsigned char of[10000][4];
+};
+constexpr quad_table make_quads() {
+    quad_table t{};
+    for (std::int32_t v = 0; v < 10000; ++v)
+        for (std::int32_t j = 0, p = 1000; j < 4; ++j, p /= 10)
+            t.of[v][j] = static_cast<unsigned char>('0' + v / p % 10);
+    return t;
+}
+constexpr quad_table quads = make_quads();
+
+// out[0..9) := the nine digits of a limb v below 10^9, leading zeros
+// included, through the table of quads.
+void nine_digits(unsigned char* out, std::uint32_t v) {
+    std::uint32_t high = v / 10000;
+    std::uint32_t first = high / 10000;
+    out[0] = static_cast<unsigned char>('0' + first);
+    std::memcpy(out + 1, quads.of[high - first * 10000], 4);
+    std::memcpy(out + 5, quads.of[v - high * 10000], 4);
+}
+
+// The element form of a running product, seen through its limbs: element
+// i below the top one is the digit of place i - 1, the top element (i =
+// count) the value's digits from place count - 1 up, which are at most ten
+// and at most 2147483647. The element form's top element is not 0 unless
+// the value is, so the value has count digits at least.
+struct run_elements {
+    std::int32_t count;
+    std::int32_t used;
+    const std::uint32_t* limb;
+
+    std::int32_t digit(std::int32_t place) const {
+        std::uint32_t v = limb[place / run_limb_digits];
+        for (std::int32_t j = place % run_limb_digits; j > 0; --j) v /= 10;
+        return static_cast<std::int32_t>(v % 10);
+    }
+    // The value's digits above and at place count - 1.
+    std::int32_t top() const {
+        std::int32_t place = (used - 1) * run_limb_digits + run_limb_digits - 1;
+        while (place > count - 1 && digit(place) == 0) --place;
+        std::int32_t v = 0;
+        for (; place >= count - 1; --place) v = v * 10 + digit(place);
+        return v;
+    }
+    std::int32_t operator[](std::int32_t i) const { return i == 0 ? count : i == count ? top() : digit(i - 1); }
+};
+
+bool is_zero(const run_elements& x) { return x.used == 1 && x.limb[0] == 0; }
+
+// out[0..m) := the characters of the elements x[top], x[top - 1], ... while
+// they are single digits, m at most max and top: the value's digits from
+// place top - 1 down, the head and the tail of a limb through a copy, the
+// limbs between straight into out.
+std::int32_t format_digits(unsigned char* out, const run_elements& x, std::int32_t top, std::int32_t max) {
+    std::int32_t limit = max < top ? max : top;
+    if (top == x.count && x.top() > 9) return 0;
+    std::int32_t m = 0;
+    std::int32_t place = top - 1;
+    unsigned char text[9];
+    while (m < limit) {
+        std::int32_t in_limb = place % run_limb_digits;  // the place's digit in its limb
+        const std::uint32_t v = x.limb[place / run_limb_digits];
+        std::int32_t n = in_limb + 1 < limit - m ? in_limb + 1 : limit - m;
+        if (n == run_limb_digits) {
+            nine_digits(out + m, v);
+        } else {
+            nine_digits(text, v);
+            std::memcpy(out + m, text + (run_limb_digits - 1 - in_limb), static_cast<std::size_t>(n));
+        }
+        m += n;
+        place -= n;
+    }
+    return m;
+}
+
+}  // namespace
+
+void write_signed_run(text_file& f, std::int32_t count, std::int32_t used, const std::uint32_t* limb,
+                      bool negative) {
+    write_signed_elements(f, run_elements{count, used, limb}, negative);
 }
 
 }  // namespace long_ops
