@@ -124,61 +124,67 @@ void nine_digits(unsigned char* out, std::uint32_t v) {
 // i below the top one is the digit of place i - 1, the top element (i =
 // count) the value's digits from place count - 1 up, which are at most ten
 // and at most 2147483647. The element form's top element is not 0 unless
-// the value is, so the value has count digits at least.
+// the value is, so the value has count digits at least (digits, 1 for 0).
 struct run_elements {
     std::int32_t count;
     std::int32_t used;
     const std::uint32_t* limb;
+    std::int32_t digits;
 
     std::int32_t digit(std::int32_t place) const {
         std::uint32_t v = limb[place / run_limb_digits];
         for (std::int32_t j = place % run_limb_digits; j > 0; --j) v /= 10;
         return static_cast<std::int32_t>(v % 10);
     }
-    // The value's digits above and at place count - 1.
-    std::int32_t top() const {
-        std::int32_t place = (used - 1) * run_limb_digits + run_limb_digits - 1;
-        while (place > count - 1 && digit(place) == 0) --place;
+    std::int32_t operator[](std::int32_t i) const {
+        if (i == 0) return count;
+        if (i < count) return digit(i - 1);
         std::int32_t v = 0;
-        for (; place >= count - 1; --place) v = v * 10 + digit(place);
+        for (std::int32_t place = digits - 1; place >= count - 1; --place) v = v * 10 + digit(place);
         return v;
     }
-    std::int32_t operator[](std::int32_t i) const { return i == 0 ? count : i == count ? top() : digit(i - 1); }
 };
+
+run_elements elements_of(std::int32_t count, std::int32_t used, const std::uint32_t* limb) {
+    std::int32_t digits = (used - 1) * run_limb_digits + 1;
+    for (std::uint32_t p = 10; digits % run_limb_digits != 0 && limb[used - 1] >= p; p *= 10) ++digits;
+    return {count, used, limb, digits};
+}
 
 bool is_zero(const run_elements& x) { return x.used == 1 && x.limb[0] == 0; }
 
 // out[0..m) := the characters of the elements x[top], x[top - 1], ... while
 // they are single digits, m at most max and top: the value's digits from
 // place top - 1 down, the head and the tail of a limb through a copy, the
-// limbs between straight into out.
+// whole limbs between straight into out.
 std::int32_t format_digits(unsigned char* out, const run_elements& x, std::int32_t top, std::int32_t max) {
+    if (top == x.count && x.digits > x.count) return 0;  // a top element of two digits or more
     std::int32_t limit = max < top ? max : top;
-    if (top == x.count && x.top() > 9) return 0;
-    std::int32_t m = 0;
     std::int32_t place = top - 1;
+    const std::uint32_t* limb = x.limb + place / run_limb_digits;
+    std::int32_t head = place % run_limb_digits + 1;  // the places of the first limb taken
     unsigned char text[9];
-    while (m < limit) {
-        std::int32_t in_limb = place % run_limb_digits;  // the place's digit in its limb
-        const std::uint32_t v = x.limb[place / run_limb_digits];
-        std::int32_t n = in_limb + 1 < limit - m ? in_limb + 1 : limit - m;
-        if (n == run_limb_digits) {
-            nine_digits(out + m, v);
-        } else {
-            nine_digits(text, v);
-            std::memcpy(out + m, text + (run_limb_digits - 1 - in_limb), static_cast<std::size_t>(n));
-        }
-        m += n;
-        place -= n;
+    if (head > limit) head = limit;
+    if (head < run_limb_digits) {
+        nine_digits(text, *limb--);
+        std::memcpy(out, text + (run_limb_digits - 1 - place % run_limb_digits), static_cast<std::size_t>(head));
     }
-    return m;
+    else head = 0;
+    unsigned char* at = out + head;
+    unsigned char* end = out + limit;
+    for (; end - at >= run_limb_digits; at += run_limb_digits) nine_digits(at, *limb--);
+    if (at < end) {
+        nine_digits(text, *limb);
+        std::memcpy(at, text, static_cast<std::size_t>(end - at));
+    }
+    return limit;
 }
 
 }  // namespace
 
 void write_signed_run(text_file& f, std::int32_t count, std::int32_t used, const std::uint32_t* limb,
                       bool negative) {
-    write_signed_elements(f, run_elements{count, used, limb}, negative);
+    write_signed_elements(f, elements_of(count, used, limb), negative);
 }
 
 }  // namespace long_ops
