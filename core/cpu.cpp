@@ -27,7 +27,7 @@ constexpr forms portable_forms = {"portable", nullptr, nullptr, nullptr, nullptr
 
 #if CORE_FAST_WORDS
 // The running product's step: the plain loop on a 64-bit machine, which
-// divides by 10^9 in a multiply; on a 32-bit one in 32-bit pieces.
+// divides by 10^8 in a multiply; on a 32-bit one in 32-bit pieces.
 #if CORE_FAST_LIMBS32
 constexpr auto limbs_times_form = fast::limbs32::limbs_times;
 #else

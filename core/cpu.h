@@ -44,7 +44,7 @@ struct forms {
                                     std::int32_t nb);
 
     // limbs_times (long_num.h), the whole of it: limb[0..used) := limb[0..used)
-    // * k in limbs below 10^9, k at most 2^31; returns the carry out.
+    // * k in limbs below 10^8, k at most 2^31; returns the carry out.
     std::uint32_t (*limbs_times)(std::uint32_t* limb, std::int32_t used, std::uint32_t k);
 };
 

@@ -148,7 +148,7 @@ void run_start(run_parts x) {
 // A fast form may do the whole loop; this is the definition.
 std::uint32_t limbs_times(std::uint32_t* limb, std::int32_t used, std::uint32_t k) {
     if (auto times = cpu::chosen().limbs_times) return times(limb, used, k);
-    // t stays below 10^9 * 2^31 + 2^31 + 2, and so the carry below 2^31 + 2.
+    // t stays below 10^8 * 2^31 + 2^31 + 2, and so the carry below 2^31 + 2.
     std::uint64_t carry = 0;
     for (std::int32_t i = 0; i < used; ++i) {
         std::uint64_t t = std::uint64_t{limb[i]} * k + carry;
@@ -193,13 +193,15 @@ bool run_mul(run_parts x, std::int32_t cap, std::int64_t k) {
     if (carry_digits > 0 && carry_digits <= 9) {
         n += 1;
     } else if (carry_digits >= 10) {
-        // digits is at least 11 here, so there are two limbs at least.
-        std::uint32_t scale = 1;
-        for (std::int32_t j = 0; j < 10 - top_digits; ++j) scale *= 10;
-        std::uint32_t below = 1;
-        for (std::int32_t j = 1; j < top_digits; ++j) below *= 10;
-        std::uint64_t first_ten = std::uint64_t{limb[used - 1]} * scale + limb[used - 2] / below;
-        n += first_ten <= element_max ? carry_digits - 9 : carry_digits - 8;
+        // The value's first ten digits and those below them, have digits in
+        // all (at most 17), from the top limbs: the ten fit when the whole
+        // is below 2147483648 * 10^(have - 10).
+        std::uint64_t lead = limb[used - 1];
+        std::int32_t have = top_digits;
+        for (std::int32_t j = used - 2; have < 10; --j, have += run_limb_digits) lead = lead * run_limb_base + limb[j];
+        std::uint64_t bound = std::uint64_t{element_max} + 1;
+        for (; have > 10; --have) bound *= 10;
+        n += lead < bound ? carry_digits - 9 : carry_digits - 8;
     }
     *x.count = n;
     return n <= cap;

@@ -72,13 +72,14 @@ bool add(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, std::in
 // True when every element in use is 0 (the empty number included).
 bool is_zero(const std::int32_t* x);
 
-// A running product: the value in limbs of nine decimal digits, limb[0] the
-// least significant, each below 10^9, used of them in use (at least 1, the
+// A running product: the value in limbs of eight decimal digits (two
+// quads of text each), limb[0] the least significant, each below 10^8,
+// used of them in use (at least 1, the
 // top one not 0 unless the value is 0), and beside it the count of
 // elements the same value would have in the element form after the same
 // steps of mul_small, which is what the capacity rules are about.
-inline constexpr std::uint32_t run_limb_base = 1000000000;
-inline constexpr std::int32_t run_limb_digits = 9;
+inline constexpr std::uint32_t run_limb_base = 100000000;
+inline constexpr std::int32_t run_limb_digits = 8;
 
 // The limbs a running product of cap elements needs: its text is at most
 // cap - 1 digits below a top element of at most 10, and one more step
@@ -102,7 +103,7 @@ void run_start(run_parts x);
 // value is then of no meaningful value, and so is every later step).
 bool run_mul(run_parts x, std::int32_t cap, std::int64_t k);
 
-// limb[0..used) := limb[0..used) * k, each limb below 10^9 before and
+// limb[0..used) := limb[0..used) * k, each limb below 10^8 before and
 // after, for a k from 0 to 2^31; returns the carry out of the top limb
 // (below 2^31 + 2).
 std::uint32_t limbs_times(std::uint32_t* limb, std::int32_t used, std::uint32_t k);
@@ -144,7 +145,7 @@ template <std::int32_t C>
 bool is_zero(const long_num<C>& x) { return long_ops::is_zero(x.d); }
 
 // A long number kept for a long run of multiplications by small factors (a
-// running power, a running factorial): limbs of nine digits multiplied in
+// running power, a running factorial): limbs of eight digits multiplied in
 // place, turned into text only when written, with the capacity rules of a
 // long_num<Cap> and mul_small on it: the element count is that of the
 // element form after the same steps, and a step fails exactly where

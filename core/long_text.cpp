@@ -110,14 +110,12 @@ constexpr quad_table make_quads() {
 }
 constexpr quad_table quads = make_quads();
 
-// out[0..9) := the nine digits of a limb v below 10^9, leading zeros
-// included, through the table of quads.
-void nine_digits(unsigned char* out, std::uint32_t v) {
+// out[0..8) := the eight digits of a limb v below 10^8, leading zeros
+// included, as two quads.
+void eight_digits(unsigned char* out, std::uint32_t v) {
     std::uint32_t high = v / 10000;
-    std::uint32_t first = high / 10000;
-    out[0] = static_cast<unsigned char>('0' + first);
-    std::memcpy(out + 1, quads.of[high - first * 10000], 4);
-    std::memcpy(out + 5, quads.of[v - high * 10000], 4);
+    std::memcpy(out, quads.of[high], 4);
+    std::memcpy(out + 4, quads.of[v - high * 10000], 4);
 }
 
 // The element form of a running product, seen through its limbs: element
@@ -163,18 +161,18 @@ std::int32_t format_digits(unsigned char* out, const run_elements& x, std::int32
     std::int32_t place = top - 1;
     const std::uint32_t* limb = x.limb + place / run_limb_digits;
     std::int32_t head = place % run_limb_digits + 1;  // the places of the first limb taken
-    unsigned char text[9];
+    unsigned char text[run_limb_digits];
     if (head > limit) head = limit;
     if (head < run_limb_digits) {
-        nine_digits(text, *limb--);
+        eight_digits(text, *limb--);
         std::memcpy(out, text + (run_limb_digits - 1 - place % run_limb_digits), static_cast<std::size_t>(head));
     }
     else head = 0;
     unsigned char* at = out + head;
     unsigned char* end = out + limit;
-    for (; end - at >= run_limb_digits; at += run_limb_digits) nine_digits(at, *limb--);
+    for (; end - at >= run_limb_digits; at += run_limb_digits) eight_digits(at, *limb--);
     if (at < end) {
-        nine_digits(text, *limb);
+        eight_digits(text, *limb);
         std::memcpy(at, text, static_cast<std::size_t>(end - at));
     }
     return limit;

@@ -675,7 +675,7 @@ std::string run_text(const long_run<C>& x) {
     std::string s = std::to_string(x.limb[x.used - 1]);
     for (std::int32_t i = x.used - 2; i >= 0; --i) {
         std::string limb = std::to_string(x.limb[i]);
-        s += std::string(9 - limb.size(), '0') + limb;
+        s += std::string(static_cast<std::size_t>(long_ops::run_limb_digits) - limb.size(), '0') + limb;
     }
     return s;
 }
@@ -727,18 +727,18 @@ TEST_P(fast_run, a_factorial_follows_the_element_form_to_the_step_that_fails) {
     EXPECT_LT(fitted, 1000);
 }
 
-// The step on the largest limbs and factors, where t / 10^9 is near its
+// The step on the largest limbs and factors, where t / 10^8 is near its
 // bound, and on random ones: the same limbs and carry as the portable form.
 TEST_P(fast_run, the_step_gives_the_limbs_and_carry_of_the_portable_form) {
     std::mt19937 rng(53);
-    std::uniform_int_distribution<std::uint32_t> limb(0, 999999999);
+    std::uniform_int_distribution<std::uint32_t> limb(0, long_ops::run_limb_base - 1);
     std::uniform_int_distribution<int> edge(0, 3);
     for (int round = 0; round < 2000; ++round) {
         std::int32_t used = 1 + round % 37;
         std::vector<std::uint32_t> x(static_cast<std::size_t>(used));
         for (std::uint32_t& v : x) {
             int e = edge(rng);
-            v = e == 0 ? 999999999 : e == 1 ? 0 : limb(rng);
+            v = e == 0 ? long_ops::run_limb_base - 1 : e == 1 ? 0 : limb(rng);
         }
         std::int64_t k = round % 5 == 0 ? 2147483648LL : round % 5 == 1 ? 2147483647 : random_factor(rng) & 0x7FFFFFFF;
         std::vector<std::uint32_t> fast = x;
