@@ -633,6 +633,40 @@ TEST_P(fast_write_long, writes_the_same_bytes_across_buffer_ends) {
     }
 }
 
+// Text of words, blanks and line ends, whose words the quick test of a word
+// scan marks now and then without a byte that matters (an LF in a number's
+// line, a CR before the end of the data, a colon, a tab, bytes above 127):
+// one byte that matters in every place, or none, and each scan finds what
+// the portable one finds.
+TEST_P(fast_scan, finds_the_same_byte_in_words_blanks_and_line_ends) {
+    static const std::string fillers[] = {"the quick fox\n", "ab cd ef\r\n", "x:y;z<=>?\t", "\xc3\xa9t\xc3\xa9 \xff\xaa"};
+    static const unsigned char matters[] = {'0', '5', '9', 26, 13, 10};
+    for (const std::string& filler : fillers) {
+        std::vector<unsigned char> text;
+        while (text.size() < 100) text.insert(text.end(), filler.begin(), filler.end());
+        text.resize(100);
+        for (std::int32_t at = -1; at < 100; ++at) {
+            for (unsigned char m : matters) {
+                std::vector<unsigned char> b = text;
+                if (at >= 0) b[static_cast<std::size_t>(at)] = m;
+                for (unsigned char stop : {static_cast<unsigned char>(13), static_cast<unsigned char>(10),
+                                           static_cast<unsigned char>(26)}) {
+                    for (std::int32_t from : {0, 1, 3}) {
+                        SCOPED_TRACE("filler " + std::to_string(&filler - fillers) + ", byte " + std::to_string(m) +
+                                     " at " + std::to_string(at) + ", stop " + std::to_string(stop));
+                        std::int32_t with_digits =
+                            by_portable([&] { return next_byte_that_matters<true>(b.data(), from, 100, stop); });
+                        std::int32_t without =
+                            by_portable([&] { return next_byte_that_matters<false>(b.data(), from, 100, stop); });
+                        ASSERT_EQ(next_byte_that_matters<true>(b.data(), from, 100, stop), with_digits);
+                        ASSERT_EQ(next_byte_that_matters<false>(b.data(), from, 100, stop), without);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Running products: limbs against the element form.
 
