@@ -4,12 +4,11 @@
 // a step, their four digits taken as one value of 0 to 9999 and multiplied
 // at once.
 //
-// Speeds: mul_small, the whole work of permcount and bigpow. Runs on every
-// build but the portable one. Earns (bench/run, callgrind; the counts
-// without it are the portable build's), from the closing note of the change
-// that brought this file:
-//   permcount_450   x86-64 2.83 M against 5.2 M; i686 3.44 M against 23 M
-//   bigpow_2_3321   x86-64 20.3 M against 40 M; i686 24.2 M against 160 M
+// Speeds: mul_small, bigscale's multiplication (bigpow and permcount keep
+// their running products in limbs, long_run). Runs on every build but the
+// portable one. Earns (bench/run, callgrind; the counts without it are
+// those with the portable forms alone):
+//   bigscale_nines  i686 0.179 M against 0.248 M
 // (a 32-bit machine divides a 64-bit value by 10 in a library call).
 // Bounds: below at each constant.
 #include "groups.h"

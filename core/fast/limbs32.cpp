@@ -8,8 +8,11 @@
 // permcount. Runs on the 32-bit builds but the portable one (i686 with and
 // without SSE2, 32-bit Windows), where the plain loop's t / 10^8 is a
 // library call of a few dozen instructions. Earns (bench/run, callgrind,
-// i686; the counts without it are those of the plain loop): see the table
-// of BENCHMARKS.md.
+// i686 with the plain loops; the counts without it are those of the same
+// build with the portable forms alone, whose other forms these jobs hardly
+// use):
+//   bigpow_2_3321   9.21 M against 15.3 M
+//   permcount_450   1.69 M against 2.43 M
 // Bounds: below at each constant.
 #include "limbs32.h"
 
