@@ -142,6 +142,8 @@ bool is_zero(const std::int32_t* x) {
 void run_start(run_parts x) {
     *x.count = 1;
     *x.used = 1;
+    // The limbs are the caller's, through the pointer.
+    // cppcheck-suppress unreadVariable
     x.limb[0] = 1;
 }
 

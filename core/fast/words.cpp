@@ -106,14 +106,15 @@ std::int32_t scan(const unsigned char* b, std::int32_t from, std::int32_t to, un
     // A stop byte the quick test does not see (none the layer uses) turns it
     // off: every word is then tested exactly, below.
     if (quick_test_sees<digits>(stop) && to - i >= 4 * word_size) {
+        constexpr std::ptrdiff_t ws = word_size;
         const unsigned char* p = b + i;
-        const unsigned char* last = b + to - 4 * word_size;
-        for (; p <= last; p += 4 * word_size) {
+        const unsigned char* last = b + to - 4 * ws;
+        for (; p <= last; p += 4 * ws) {
             word w0, w1, w2, w3;
             std::memcpy(&w0, p, sizeof w0);
-            std::memcpy(&w1, p + word_size, sizeof w1);
-            std::memcpy(&w2, p + 2 * word_size, sizeof w2);
-            std::memcpy(&w3, p + 3 * word_size, sizeof w3);
+            std::memcpy(&w1, p + ws, sizeof w1);
+            std::memcpy(&w2, p + 2 * ws, sizeof w2);
+            std::memcpy(&w3, p + 3 * ws, sizeof w3);
             word marks = maybe_matters<digits>(w0) | maybe_matters<digits>(w1) | maybe_matters<digits>(w2) |
                          maybe_matters<digits>(w3);
             if ((marks & high_bits) == 0) continue;
@@ -121,7 +122,7 @@ std::int32_t scan(const unsigned char* b, std::int32_t from, std::int32_t to, un
             std::int32_t at = static_cast<std::int32_t>(p - b);
             for (std::int32_t k = 0; k < 4; ++k) {
                 word v;
-                std::memcpy(&v, p + k * word_size, sizeof v);
+                std::memcpy(&v, p + k * ws, sizeof v);
                 if ((maybe_matters<digits>(v) & high_bits) != 0 &&
                     find_in_word<digits>(b, at + k * word_size, stops, &i))
                     return i;
