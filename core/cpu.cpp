@@ -2,8 +2,9 @@
 // The sets of forms. CMake compiles each file of core/fast/ only for the
 // builds it serves and says which with CORE_FAST_WORDS (the word loops, the
 // digit groups of mul_small, the limbs of mul_long) and CORE_FAST_SSE2 (the
-// SSE2 loops); a portable build has neither, and its one set is the
-// portable forms.
+// SSE2 loops), and on 32-bit machines CORE_FAST_LIMBS32 (the running
+// product's step in 32-bit pieces); a portable build has none, and its one
+// set is the portable forms.
 #include "cpu.h"
 
 #if CORE_FAST_WORDS
@@ -14,6 +15,9 @@
 #if CORE_FAST_SSE2
 #include "fast/sse2.h"
 #endif
+#if CORE_FAST_LIMBS32
+#include "fast/limbs32.h"
+#endif
 
 namespace cpu {
 
@@ -22,13 +26,22 @@ namespace {
 constexpr forms portable_forms = {"portable", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 #if CORE_FAST_WORDS
+// The running product's step: the plain loop on a 64-bit machine, which
+// divides by 10^8 in a multiply; on a 32-bit one in 32-bit pieces.
+#if CORE_FAST_LIMBS32
+constexpr auto limbs_times_form = fast::limbs32::limbs_times;
+#else
+constexpr std::uint32_t (*limbs_times_form)(std::uint32_t*, std::int32_t, std::uint32_t) = nullptr;
+#endif
+
 constexpr forms word_forms = {"words",
                               fast::words::digit_values,
                               fast::words::skip_to_stop,
                               fast::words::skip_to_digit,
                               fast::words::digit_text,
                               fast::groups::mul_small_steps,
-                              fast::limbs::mul_long_digits};
+                              fast::limbs::mul_long_digits,
+                              limbs_times_form};
 #endif
 
 #if CORE_FAST_SSE2
@@ -39,7 +52,8 @@ constexpr forms sse2_forms = {"sse2",
                               fast::sse2::skip_to_digit,
                               fast::sse2::digit_text,
                               fast::groups::mul_small_steps,
-                              fast::sse2::mul_long_digits};
+                              fast::sse2::mul_long_digits,
+                              limbs_times_form};
 
 // x86-64 has SSE2 on every CPU, fixed when compiling; i686 asks the CPU.
 bool cpu_has_sse2() {

@@ -46,6 +46,10 @@ struct forms {
     // of a factor is no digit 0 to 9. The factors have at most 2048 digits.
     std::int32_t (*mul_long_digits)(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
                                     std::int32_t nb);
+
+    // limbs_times (long_num.h), the whole of it: limb[0..used) := limb[0..used)
+    // * k in limbs below 10^8, k at most 2^31; returns the carry out.
+    std::uint32_t (*limbs_times)(std::uint32_t* limb, std::int32_t used, std::uint32_t k);
 };
 
 namespace detail {

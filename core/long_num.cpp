@@ -139,4 +139,74 @@ bool is_zero(const std::int32_t* x) {
     return true;
 }
 
+void run_start(run_parts x) {
+    *x.count = 1;
+    *x.used = 1;
+    // The limbs are the caller's, through the pointer.
+    // cppcheck-suppress unreadVariable
+    x.limb[0] = 1;
+}
+
+// A fast form may do the whole loop; this is the definition.
+std::uint32_t limbs_times(std::uint32_t* limb, std::int32_t used, std::uint32_t k) {
+    if (auto times = cpu::chosen().limbs_times) return times(limb, used, k);
+    // t stays below 10^8 * 2^31 + 2^31 + 2, and so the carry below 2^31 + 2.
+    std::uint64_t carry = 0;
+    for (std::int32_t i = 0; i < used; ++i) {
+        std::uint64_t t = std::uint64_t{limb[i]} * k + carry;
+        carry = t / run_limb_base;
+        limb[i] = static_cast<std::uint32_t>(t - carry * run_limb_base);
+    }
+    return static_cast<std::uint32_t>(carry);
+}
+
+namespace {
+
+// The decimal digits of v (1 for 0).
+std::int32_t digit_count(std::uint32_t v) {
+    std::int32_t n = 1;
+    for (std::uint32_t p = 10; n < 10 && v >= p; p *= 10) ++n;
+    return n;
+}
+
+}  // namespace
+
+// The element form after the step holds the count digits below its old
+// count, then the carry C, the value's digits above them: nothing when C is
+// 0, one element when C is at most element_max, else as many single digits
+// split off as it takes for the rest to be at most element_max. Whether a
+// rest of ten digits fits is told by the value's first ten digits.
+bool run_mul(run_parts x, std::int32_t cap, std::int64_t k) {
+    std::int32_t n = *x.count;
+    if (n > cap) return false;
+    std::int32_t used = *x.used;
+    std::uint32_t* limb = x.limb;
+    if (k == 0) {
+        used = 1;
+        limb[0] = 0;
+    } else {
+        std::uint32_t carry = limbs_times(limb, used, static_cast<std::uint32_t>(k));
+        for (; carry > 0; carry /= run_limb_base) limb[used++] = carry % run_limb_base;
+    }
+    *x.used = used;
+    std::int32_t top_digits = digit_count(limb[used - 1]);
+    std::int32_t digits = limb[used - 1] == 0 ? 0 : (used - 1) * run_limb_digits + top_digits;
+    std::int32_t carry_digits = digits - n;
+    if (carry_digits > 0 && carry_digits <= 9) {
+        n += 1;
+    } else if (carry_digits >= 10) {
+        // The value's first ten digits and those below them, have digits in
+        // all (at most 17), from the top limbs: the ten fit when the whole
+        // is below 2147483648 * 10^(have - 10).
+        std::uint64_t lead = limb[used - 1];
+        std::int32_t have = top_digits;
+        for (std::int32_t j = used - 2; have < 10; --j, have += run_limb_digits) lead = lead * run_limb_base + limb[j];
+        std::uint64_t bound = std::uint64_t{element_max} + 1;
+        for (; have > 10; --have) bound *= 10;
+        n += lead < bound ? carry_digits - 9 : carry_digits - 8;
+    }
+    *x.count = n;
+    return n <= cap;
+}
+
 }  // namespace long_ops

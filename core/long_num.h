@@ -72,6 +72,42 @@ bool add(std::int32_t* dst, std::int32_t dst_cap, const std::int32_t* a, std::in
 // True when every element in use is 0 (the empty number included).
 bool is_zero(const std::int32_t* x);
 
+// A running product: the value in limbs of eight decimal digits (two
+// quads of text each), limb[0] the least significant, each below 10^8,
+// used of them in use (at least 1, the
+// top one not 0 unless the value is 0), and beside it the count of
+// elements the same value would have in the element form after the same
+// steps of mul_small, which is what the capacity rules are about.
+inline constexpr std::uint32_t run_limb_base = 100000000;
+inline constexpr std::int32_t run_limb_digits = 8;
+
+// The limbs a running product of cap elements needs: its text is at most
+// cap - 1 digits below a top element of at most 10, and one more step
+// multiplies it by at most 2^31 (10 digits more) before the count is known.
+constexpr std::int32_t run_limbs_for(std::int32_t cap) { return (cap + 19) / run_limb_digits + 2; }
+
+struct run_parts {
+    std::int32_t* count;  // the element form's count
+    std::int32_t* used;   // limbs in use
+    std::uint32_t* limb;
+};
+
+// The value 1, of one element.
+void run_start(run_parts x);
+
+// The running product times k, for a k from 0 to 2^31 (a multiplier's
+// absolute value), in place; the count becomes the one mul_small gives the
+// element form: each element below the top one digit, the final carry
+// appended whole when it is at most 2147483647 and otherwise split off
+// digit by digit until its rest is. False when that count exceeds cap (the
+// value is then of no meaningful value, and so is every later step).
+bool run_mul(run_parts x, std::int32_t cap, std::int64_t k);
+
+// limb[0..used) := limb[0..used) * k, each limb below 10^8 before and
+// after, for a k from 0 to 2^31; returns the carry out of the top limb
+// (below 2^31 + 2).
+std::uint32_t limbs_times(std::uint32_t* limb, std::int32_t used, std::uint32_t k);
+
 }  // namespace long_ops
 
 // The operations the tools call, each the loop of the same name above on a
@@ -107,3 +143,30 @@ bool add_long(long_num<D>& dst, const long_num<A>& a, const long_num<B>& b) {
 
 template <std::int32_t C>
 bool is_zero(const long_num<C>& x) { return long_ops::is_zero(x.d); }
+
+// A long number kept for a long run of multiplications by small factors (a
+// running power, a running factorial): limbs of eight digits multiplied in
+// place, turned into text only when written, with the capacity rules of a
+// long_num<Cap> and mul_small on it: the element count is that of the
+// element form after the same steps, and a step fails exactly where
+// mul_small would.
+template <std::int32_t Cap>
+struct long_run {
+    static_assert(Cap >= 1);
+    std::int32_t count;
+    std::int32_t used;
+    std::uint32_t limb[static_cast<std::size_t>(long_ops::run_limbs_for(Cap))];
+};
+
+template <std::int32_t C>
+long_ops::run_parts run_parts_of(long_run<C>& x) { return {&x.count, &x.used, x.limb}; }
+
+template <std::int32_t C>
+void start_run(long_run<C>& x) { long_ops::run_start(run_parts_of(x)); }
+
+// x := x times k, as mul_small(x, x, k) on the element form of capacity C.
+template <std::int32_t C>
+bool run_mul(long_run<C>& x, std::int64_t k) { return long_ops::run_mul(run_parts_of(x), C, k); }
+
+template <std::int32_t C>
+bool is_zero(const long_run<C>& x) { return x.used == 1 && x.limb[0] == 0; }

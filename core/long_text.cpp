@@ -62,8 +62,8 @@ std::int32_t format_digits(unsigned char* out, const std::int32_t* x, std::int32
 // Into a file that is not a character device the elements' digits go
 // straight into the buffer, a run at a time; the buffer is written out when
 // it is full, exactly as element by element. Elsewhere, and for an element
-// that is not a single digit, one write statement each.
-void write(text_file& f, const std::int32_t* x) {
+// that is not a single digit, one write statement each. Elements of any form.
+template <typename elements> void write_elements(text_file& f, const elements& x) {
     std::int32_t i = x[0];
     while (i >= 1) {
         std::int32_t room = 0;
@@ -82,13 +82,107 @@ void write(text_file& f, const std::int32_t* x) {
     }
 }
 
-void write_signed(text_file& f, const std::int32_t* x, bool negative) {
+template <typename elements> void write_signed_elements(text_file& f, const elements& x, bool negative) {
     if (negative && !is_zero(x)) {
         write_str(f, "-");
         end_write(f);
         io_check();
     }
-    write(f, x);
+    write_elements(f, x);
+}
+
+void write(text_file& f, const std::int32_t* x) { write_elements(f, x); }
+
+void write_signed(text_file& f, const std::int32_t* x, bool negative) { write_signed_elements(f, x, negative); }
+
+namespace {
+
+// The four characters of each value 0 to 9999, leading zeros included.
+struct quad_table {
+    unsigned char of[10000][4];
+};
+constexpr quad_table make_quads() {
+    quad_table t{};
+    for (std::int32_t v = 0; v < 10000; ++v)
+        for (std::int32_t j = 0, p = 1000; j < 4; ++j, p /= 10)
+            t.of[v][j] = static_cast<unsigned char>('0' + v / p % 10);
+    return t;
+}
+constexpr quad_table quads = make_quads();
+
+// out[0..8) := the eight digits of a limb v below 10^8, leading zeros
+// included, as two quads.
+void eight_digits(unsigned char* out, std::uint32_t v) {
+    std::uint32_t high = v / 10000;
+    std::memcpy(out, quads.of[high], 4);
+    std::memcpy(out + 4, quads.of[v - high * 10000], 4);
+}
+
+// The element form of a running product, seen through its limbs: element
+// i below the top one is the digit of place i - 1, the top element (i =
+// count) the value's digits from place count - 1 up, which are at most ten
+// and at most 2147483647. The element form's top element is not 0 unless
+// the value is, so the value has count digits at least (digits, 1 for 0).
+struct run_elements {
+    std::int32_t count;
+    std::int32_t used;
+    const std::uint32_t* limb;
+    std::int32_t digits;
+
+    std::int32_t digit(std::int32_t place) const {
+        std::uint32_t v = limb[place / run_limb_digits];
+        for (std::int32_t j = place % run_limb_digits; j > 0; --j) v /= 10;
+        return static_cast<std::int32_t>(v % 10);
+    }
+    std::int32_t operator[](std::int32_t i) const {
+        if (i == 0) return count;
+        if (i < count) return digit(i - 1);
+        std::int32_t v = 0;
+        for (std::int32_t place = digits - 1; place >= count - 1; --place) v = v * 10 + digit(place);
+        return v;
+    }
+};
+
+run_elements elements_of(std::int32_t count, std::int32_t used, const std::uint32_t* limb) {
+    std::int32_t digits = (used - 1) * run_limb_digits + 1;
+    for (std::uint32_t p = 10; digits % run_limb_digits != 0 && limb[used - 1] >= p; p *= 10) ++digits;
+    return {count, used, limb, digits};
+}
+
+bool is_zero(const run_elements& x) { return x.used == 1 && x.limb[0] == 0; }
+
+// out[0..m) := the characters of the elements x[top], x[top - 1], ... while
+// they are single digits, m at most max and top: the value's digits from
+// place top - 1 down, the head and the tail of a limb through a copy, the
+// whole limbs between straight into out.
+std::int32_t format_digits(unsigned char* out, const run_elements& x, std::int32_t top, std::int32_t max) {
+    if (top == x.count && x.digits > x.count) return 0;  // a top element of two digits or more
+    std::int32_t limit = max < top ? max : top;
+    std::int32_t place = top - 1;
+    const std::uint32_t* limb = x.limb + place / run_limb_digits;
+    std::int32_t head = place % run_limb_digits + 1;  // the places of the first limb taken
+    unsigned char text[run_limb_digits];
+    if (head > limit) head = limit;
+    if (head < run_limb_digits) {
+        eight_digits(text, *limb--);
+        std::memcpy(out, text + (run_limb_digits - 1 - place % run_limb_digits), static_cast<std::size_t>(head));
+    }
+    else head = 0;
+    unsigned char* at = out + head;
+    unsigned char* end = out + limit;
+    for (; end - at >= run_limb_digits; at += run_limb_digits) eight_digits(at, *limb--);
+    if (at < end) {
+        eight_digits(text, *limb);
+        std::memcpy(at, text, static_cast<std::size_t>(end - at));
+    }
+    return limit;
+}
+
+}  // namespace
+
+void write_signed_run(text_file& f, std::int32_t count, std::int32_t used, const std::uint32_t* limb,
+                      bool negative) {
+    write_signed_elements(f, elements_of(count, used, limb), negative);
 }
 
 }  // namespace long_ops

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "long_num.h"
 #include "text_file.h"
@@ -28,6 +29,14 @@ void write(text_file& f, const std::int32_t* x);
 // zero, then write.
 void write_signed(text_file& f, const std::int32_t* x, bool negative);
 
+// write_signed of the element form of a running product (long_num.h) of
+// count elements and limb[0..used): the same bytes, the same write
+// statements where each is one (a character device gets the top element
+// in full, then each digit, each a write of its own), the same buffers
+// written out where the text goes into the buffer.
+void write_signed_run(text_file& f, std::int32_t count, std::int32_t used, const std::uint32_t* limb,
+                      bool negative);
+
 }  // namespace long_ops
 
 // The operations the tools call, each the loop above on a long_num.
@@ -43,4 +52,14 @@ void write_long(text_file& f, const long_num<C>& x) { long_ops::write(f, x.d); }
 template <std::int32_t C>
 void write_signed_long(text_file& f, const long_num<C>& x, bool negative) {
     long_ops::write_signed(f, x.d, negative);
+}
+
+template <std::int32_t C>
+void write_long(text_file& f, const long_run<C>& x) {
+    long_ops::write_signed_run(f, x.count, x.used, x.limb, false);
+}
+
+template <std::int32_t C>
+void write_signed_long(text_file& f, const long_run<C>& x, bool negative) {
+    long_ops::write_signed_run(f, x.count, x.used, x.limb, negative);
 }

@@ -4,16 +4,12 @@
 // a step, their four digits taken as one value of 0 to 9999 and multiplied
 // at once.
 //
-// Speeds: mul_small, the whole work of permcount and bigpow. Runs on every
-// build but the portable one. Earns (bench/run jobs, callgrind instructions
-// of the whole process, with this form and with the portable loop alone):
-//   x86-64      permcount_450  2.76 M against  4.37 M
-//               bigpow_2_3321 18.96 M against 33.16 M
-//   i686 plain  permcount_450  4.33 M against 19.23 M
-//               bigpow_2_3321 24.51 M against 156.0 M
-// (a 32-bit machine divides a 64-bit value by 10 in a library call). The
-// i686 SSE2 copy of the four-digit groups that stood beside this went: it
-// saved 6 % of permcount_450 there (3.44 M against 3.64 M).
+// Speeds: mul_small, bigscale's multiplication (bigpow and permcount keep
+// their running products in limbs, long_run). Runs on every build but the
+// portable one. Earns (bench/run, callgrind; the counts without it are
+// those with the portable forms alone):
+//   bigscale_nines  i686 0.179 M against 0.248 M
+// (a 32-bit machine divides a 64-bit value by 10 in a library call).
 // Bounds: below at each constant.
 #include "groups.h"
 

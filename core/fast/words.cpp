@@ -62,10 +62,33 @@ word bytes_that_matter(word w, word stops) {
     return marks;
 }
 
-// Not 0 when some byte of w is below 0x3A, as every byte that matters is (a
-// digit, 26, CR, LF). Marks may stand above a true one, never where there
-// is none.
-constexpr word below_colon(word w) { return (w - low_bytes * 0x3A) & ~w; }
+// The quick tests, two operations a word: not 0 in the high bits when
+// some byte of w may matter; a word without a mark holds no byte that
+// matters. A byte y below n makes y - n wrap, setting its high bit, and
+// borrows from the byte above, which may mark that one too (a mark above a
+// true one, never where there is none); a byte from 0x80 + n up is marked
+// too, and then tested exactly.
+//
+// For the digits: x ^ 0x10 is below 0x2A for the bytes below 0x20 (26, CR,
+// LF among them), the digits (0x30 to 0x39 become 0x20 to 0x29) and : ; < =
+// > ?; blanks, letters and signs pass.
+constexpr word maybe_digit_or_control(word w) { return (w ^ (low_bytes * 0x10)) - low_bytes * 0x2A; }
+// For the stops alone: the bytes below 0x1B (26, CR, LF, the other
+// control bytes).
+constexpr word maybe_control(word w) { return w - low_bytes * 0x1B; }
+
+template <bool digits>
+constexpr word maybe_matters(word w) {
+    if constexpr (digits) return maybe_digit_or_control(w);
+    else return maybe_control(w);
+}
+
+// Whether the quick test marks the stop byte, as it must to be used.
+template <bool digits>
+constexpr bool quick_test_sees(unsigned char stop) {
+    if constexpr (digits) return (stop ^ 0x10) < 0x2A;
+    else return stop < 0x1B;
+}
 
 // True, with *found := the first byte that matters in the word at b + at,
 // when there is one.
@@ -79,26 +102,41 @@ bool find_in_word(const unsigned char* b, std::int32_t at, word stops, std::int3
     return true;
 }
 
-// Four words in a step, passed over at a few operations a word when no byte
-// of them is below 0x3A (a line of letters), each tested exactly otherwise;
-// then the last whole words. Returns the first byte that matters, or where
-// the whole words end.
+// Four words in a step, passed over at a few operations a word when the
+// quick test marks none of them (letters, blanks, signs), and otherwise
+// each marked word tested exactly (a line end in a number's line, a
+// digit); then the last whole words. Returns the first byte that matters,
+// or where the whole words end.
 template <bool digits>
 std::int32_t scan(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop) {
     const word stops = low_bytes * stop;
-    // A stop byte above 0x39 (none the layer uses) turns the quick test off.
-    const word quick_mask = stop < 0x3A ? high_bits : 0;
     std::int32_t i = from;
-    for (; to - i >= 4 * word_size; i += 4 * word_size) {
-        word w[4];
-        std::memcpy(w, b + i, sizeof w);
-        if (((below_colon(w[0]) | below_colon(w[1]) | below_colon(w[2]) | below_colon(w[3])) & quick_mask) == 0 &&
-            quick_mask != 0)
-            continue;
-        // Each word tested exactly, loaded again: the four need not stay in
-        // registers, which a 32-bit x86 has too few of.
-        for (std::int32_t k = 0; k < 4; ++k)
-            if (find_in_word<digits>(b, i + k * word_size, stops, &i)) return i;
+    // A stop byte the quick test does not see (none the layer uses) turns it
+    // off: every word is then tested exactly, below.
+    if (quick_test_sees<digits>(stop) && to - i >= 4 * word_size) {
+        constexpr std::ptrdiff_t ws = word_size;
+        const unsigned char* p = b + i;
+        const unsigned char* last = b + to - 4 * ws;
+        for (; p <= last; p += 4 * ws) {
+            word w0, w1, w2, w3;
+            std::memcpy(&w0, p, sizeof w0);
+            std::memcpy(&w1, p + ws, sizeof w1);
+            std::memcpy(&w2, p + 2 * ws, sizeof w2);
+            std::memcpy(&w3, p + 3 * ws, sizeof w3);
+            word marks = maybe_matters<digits>(w0) | maybe_matters<digits>(w1) | maybe_matters<digits>(w2) |
+                         maybe_matters<digits>(w3);
+            if ((marks & high_bits) == 0) continue;
+            // Each marked word tested exactly.
+            std::int32_t at = static_cast<std::int32_t>(p - b);
+            for (std::int32_t k = 0; k < 4; ++k) {
+                word v;
+                std::memcpy(&v, p + k * ws, sizeof v);
+                if ((maybe_matters<digits>(v) & high_bits) != 0 &&
+                    find_in_word<digits>(b, at + k * word_size, stops, &i))
+                    return i;
+            }
+        }
+        i = static_cast<std::int32_t>(p - b);
     }
     for (; to - i >= word_size; i += word_size)
         if (find_in_word<digits>(b, i, stops, &i)) return i;

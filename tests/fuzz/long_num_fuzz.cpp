@@ -270,17 +270,48 @@ void check_push_and_copy(FuzzedDataProvider& in) {
 
 }  // namespace
 
+// A running product, step by step, against the element form under
+// mul_small and the exact product: the same count after every step, the
+// same step where the element form has no room, the exact value.
+template <std::int32_t Cap>
+void check_run(FuzzedDataProvider& in) {
+    static long_run<Cap> run;
+    start_run(run);
+    elements x(static_cast<std::size_t>(Cap) + 1, 0);
+    elements next(static_cast<std::size_t>(Cap) + 1, 0);
+    x[0] = 1;
+    x[1] = 1;
+    mpz_class exact = 1;
+    const int steps = in.ConsumeIntegralInRange<int>(0, 300);
+    for (int step = 0; step < steps; ++step) {
+        const std::int64_t k = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::int64_t>(0, 20)
+                                                : in.ConsumeIntegralInRange<std::int64_t>(0, 2147483648LL);
+        const bool fits = long_ops::mul_small(next.data(), Cap, x.data(), k);
+        expect(run_mul(run, k) == fits, "run_mul: room misjudged");
+        if (!fits) return;
+        x = next;
+        exact *= mpz_class(static_cast<long>(k));
+        expect(run.count == x[0], "run_mul: count differs from the element form's");
+        mpz_class v = 0;
+        for (std::int32_t i = run.used - 1; i >= 0; --i) v = v * long_ops::run_limb_base + run.limb[i];
+        expect(v == exact, "run_mul: wrong product");
+        expect(run.used == 1 || run.limb[run.used - 1] != 0, "run_mul: a top limb of 0");
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     // Every form of the core's loops that this build and CPU have, each
     // held to the exact integers.
     cpu::choose(in.ConsumeIntegralInRange<std::int32_t>(0, cpu::form_count() - 1));
-    switch (in.ConsumeIntegralInRange<int>(0, 4)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 6)) {
         case 0: check_mul_small(in); break;
         case 1: check_add(in); break;
         case 2: check_push_and_copy(in); break;
         case 3: check_mul_long(in); break;
         case 4: check_write(in); break;
+        case 5: check_run<60>(in); break;
+        case 6: check_run<1000>(in); break;
     }
     return 0;
 }

@@ -98,6 +98,7 @@ class fast_read_digits_death : public each_form {};
 class fast_skip_line : public each_form {};
 class fast_write_long : public each_form {};
 class fast_scan : public each_form {};
+class fast_run : public each_form {};
 
 std::string set_name(const ::testing::TestParamInfo<std::int32_t>& info) { return set_names[info.param]; }
 
@@ -108,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(forms, fast_read_digits_death, ::testing::Range(0, 3), 
 INSTANTIATE_TEST_SUITE_P(forms, fast_skip_line, ::testing::Range(0, 3), set_name);
 INSTANTIATE_TEST_SUITE_P(forms, fast_write_long, ::testing::Range(0, 3), set_name);
 INSTANTIATE_TEST_SUITE_P(forms, fast_scan, ::testing::Range(0, 3), set_name);
+INSTANTIATE_TEST_SUITE_P(forms, fast_run, ::testing::Range(0, 3), set_name);
 
 // ---------------------------------------------------------------------------
 // Random inputs.
@@ -680,6 +682,213 @@ TEST_P(fast_write_long, writes_the_same_bytes_across_buffer_ends) {
         std::string prefix(prefix_length(rng), 'p');
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_EQ(written(x, prefix, true), written(x, prefix, false));
+    }
+}
+
+// Text of words, blanks and line ends, whose words the quick test of a word
+// scan marks now and then without a byte that matters (an LF in a number's
+// line, a CR before the end of the data, a colon, a tab, bytes above 127):
+// one byte that matters in every place, or none, and each scan finds what
+// the portable one finds.
+TEST_P(fast_scan, finds_the_same_byte_in_words_blanks_and_line_ends) {
+    static const std::string fillers[] = {"the quick fox\n", "ab cd ef\r\n", "x:y;z<=>?\t", "\xc3\xa9t\xc3\xa9 \xff\xaa"};
+    static const unsigned char matters[] = {'0', '5', '9', 26, 13, 10};
+    for (const std::string& filler : fillers) {
+        std::vector<unsigned char> text;
+        while (text.size() < 100) text.insert(text.end(), filler.begin(), filler.end());
+        text.resize(100);
+        for (std::int32_t at = -1; at < 100; ++at) {
+            for (unsigned char m : matters) {
+                std::vector<unsigned char> b = text;
+                if (at >= 0) b[static_cast<std::size_t>(at)] = m;
+                for (unsigned char stop : {static_cast<unsigned char>(13), static_cast<unsigned char>(10),
+                                           static_cast<unsigned char>(26)}) {
+                    for (std::int32_t from : {0, 1, 3}) {
+                        SCOPED_TRACE("filler " + std::to_string(&filler - fillers) + ", byte " + std::to_string(m) +
+                                     " at " + std::to_string(at) + ", stop " + std::to_string(stop));
+                        std::int32_t with_digits =
+                            by_portable([&] { return next_byte_that_matters<true>(b.data(), from, 100, stop); });
+                        std::int32_t without =
+                            by_portable([&] { return next_byte_that_matters<false>(b.data(), from, 100, stop); });
+                        ASSERT_EQ(next_byte_that_matters<true>(b.data(), from, 100, stop), with_digits);
+                        ASSERT_EQ(next_byte_that_matters<false>(b.data(), from, 100, stop), without);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Running products: limbs against the element form.
+
+// mul_small on the element form in single statements, src and dst one
+// array: each t := element * k + carry, its last digit kept; the final
+// carry appended whole when it is at most 2147483647, else split off digit
+// by digit until its rest is. False when the count would pass cap.
+bool element_step(elements& x, std::int32_t cap, std::int64_t k) {
+    std::int64_t carry = 0;
+    for (std::int32_t i = 1; i <= x[0]; ++i) {
+        std::int64_t t = x[static_cast<std::size_t>(i)] * k + carry;
+        x[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(t % 10);
+        carry = t / 10;
+    }
+    while (carry > 2147483647) {
+        if (x[0] == cap) return false;
+        x.push_back(static_cast<std::int32_t>(carry % 10));
+        ++x[0];
+        carry /= 10;
+    }
+    if (carry > 0) {
+        if (x[0] == cap) return false;
+        x.push_back(static_cast<std::int32_t>(carry));
+        ++x[0];
+    }
+    return true;
+}
+
+// The text of an element form, as written: the top element in full, then
+// every element below it.
+std::string element_text(const elements& x) {
+    std::string s;
+    for (std::int32_t i = x[0]; i >= 1; --i) s += std::to_string(x[static_cast<std::size_t>(i)]);
+    return s;
+}
+
+// The value of a running product, from its limbs.
+template <std::int32_t C>
+std::string run_text(const long_run<C>& x) {
+    std::string s = std::to_string(x.limb[x.used - 1]);
+    for (std::int32_t i = x.used - 2; i >= 0; --i) {
+        std::string limb = std::to_string(x.limb[i]);
+        s += std::string(static_cast<std::size_t>(long_ops::run_limb_digits) - limb.size(), '0') + limb;
+    }
+    return s;
+}
+
+// Every base of the tools' edges and more: the element count and the text
+// after every step are those of the element form, up to the step where the
+// element form has no room, which is where the run fails too.
+TEST_P(fast_run, follows_the_element_form_step_by_step_to_the_step_that_fails) {
+    constexpr std::int32_t cap = 1000;
+    std::vector<std::int64_t> bases = {0,          1,          2,          3,          7,          9,
+                                       10,         11,         99,         100,        101,        999,
+                                       1000,       65535,      65536,      99999999,   100000000,  999999999,
+                                       1000000000, 1000000001, 2147483646, 2147483647, 2147483648LL,
+                                       214748364,  214748365,  1999999999, 2000000000, 1073741824};
+    std::mt19937 rng(51);
+    for (int r = 0; r < 40; ++r) bases.push_back(random_factor(rng) & 0x7FFFFFFF);
+    for (std::int64_t k : bases) {
+        long_run<cap> run{};
+        start_run(run);
+        elements x = {1, 1};
+        for (std::int32_t step = 1; step <= 4000; ++step) {
+            SCOPED_TRACE("base " + std::to_string(k) + ", step " + std::to_string(step));
+            bool fits = element_step(x, cap, k);
+            ASSERT_EQ(run_mul(run, k), fits);
+            if (!fits) break;
+            ASSERT_EQ(run.count, x[0]);
+            ASSERT_EQ(run_text(run), element_text(x));
+            if (k <= 1 && step == 20) break;  // 0 and 1 stay as they are
+        }
+    }
+}
+
+// A factorial as permcount's: 450 steps fit, and 451! is where 201 fires.
+TEST_P(fast_run, a_factorial_follows_the_element_form_to_the_step_that_fails) {
+    constexpr std::int32_t cap = 1000;
+    long_run<cap> run{};
+    start_run(run);
+    elements x = {1, 1};
+    std::int32_t fitted = 0;
+    for (std::int32_t i = 1; i <= 1000; ++i) {
+        bool fits = element_step(x, cap, i);
+        ASSERT_EQ(run_mul(run, i), fits) << i;
+        if (!fits) break;
+        ASSERT_EQ(run.count, x[0]) << i;
+        ASSERT_EQ(run_text(run), element_text(x)) << i;
+        fitted = i;
+    }
+    EXPECT_GT(fitted, 400);
+    EXPECT_LT(fitted, 1000);
+}
+
+// The step on the largest limbs and factors, where t / 10^8 is near its
+// bound, and on random ones: the same limbs and carry as the portable form.
+TEST_P(fast_run, the_step_gives_the_limbs_and_carry_of_the_portable_form) {
+    std::mt19937 rng(53);
+    std::uniform_int_distribution<std::uint32_t> limb(0, long_ops::run_limb_base - 1);
+    std::uniform_int_distribution<int> edge(0, 3);
+    for (int round = 0; round < 2000; ++round) {
+        std::int32_t used = 1 + round % 37;
+        std::vector<std::uint32_t> x(static_cast<std::size_t>(used));
+        for (std::uint32_t& v : x) {
+            int e = edge(rng);
+            v = e == 0 ? long_ops::run_limb_base - 1 : e == 1 ? 0 : limb(rng);
+        }
+        std::int64_t k = round % 5 == 0 ? 2147483648LL : round % 5 == 1 ? 2147483647 : random_factor(rng) & 0x7FFFFFFF;
+        std::vector<std::uint32_t> fast = x;
+        std::uint32_t fast_carry = long_ops::limbs_times(fast.data(), used, static_cast<std::uint32_t>(k));
+        auto portable = by_portable([&] {
+            std::vector<std::uint32_t> y = x;
+            std::uint32_t carry = long_ops::limbs_times(y.data(), used, static_cast<std::uint32_t>(k));
+            y.push_back(carry);
+            return y;
+        });
+        fast.push_back(fast_carry);
+        ASSERT_EQ(fast, portable) << "round " << round << ", k " << k;
+    }
+}
+
+// The bytes written for a running product after a prefix: into the buffer,
+// or (char_device) a write statement each element, as on a terminal.
+template <std::int32_t C>
+std::string written_run(const long_run<C>& x, const std::string& prefix, bool negative, bool char_device) {
+    unit::scratch dir;
+    text_file f;
+    clear_failure();
+    open_write(f, dir.path("out").c_str());
+    write_str(f, prefix.c_str());
+    end_write(f);
+    f.char_device = char_device;
+    write_signed_long(f, x, negative);
+    write_str(f, "|");
+    close_file(f);
+    EXPECT_EQ(pending_failure(), 0);
+    return dir.read("out");
+}
+
+// Runs whose top element is one digit or many, written after prefixes that
+// put every place of a limb at a buffer's end: the element form's bytes,
+// sign included, into the buffer and a statement at a time.
+TEST_P(fast_run, writes_the_bytes_of_the_element_form_across_buffer_ends) {
+    constexpr std::int32_t cap = 1000;
+    std::mt19937 rng(57);
+    std::uniform_int_distribution<std::size_t> prefix_length(0, text_buffer_size - 1);
+    for (std::int64_t k : {std::int64_t{0}, std::int64_t{1}, std::int64_t{2}, std::int64_t{7}, std::int64_t{999999999},
+                           std::int64_t{2147483647}, std::int64_t{2147483648LL}}) {
+        long_run<cap> run{};
+        start_run(run);
+        elements x = {1, 1};
+        for (std::int32_t step = 0; step <= 60; ++step) {
+            if (step > 0 && (!run_mul(run, k) || !element_step(x, cap, k))) break;
+            if (step > 3 && step % 8 != 0) continue;
+            std::vector<std::size_t> prefixes = {0, prefix_length(rng)};
+            for (std::size_t end = 1; end <= 10; ++end) prefixes.push_back(text_buffer_size - end);
+            for (std::size_t prefix : prefixes) {
+                for (bool negative : {false, true}) {
+                    SCOPED_TRACE("base " + std::to_string(k) + ", step " + std::to_string(step) + ", prefix " +
+                                 std::to_string(prefix));
+                    std::string p(prefix, 'p');
+                    std::string expected = p + (negative && element_text(x).find_first_not_of('0') != std::string::npos
+                                                    ? "-" : "") + element_text(x) + "|";
+                    ASSERT_EQ(written_run(run, p, negative, false), expected);
+                    if (prefix == 0 || prefix + 1 == text_buffer_size) {
+                        ASSERT_EQ(written_run(run, p, negative, true), expected);
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -13,8 +13,8 @@ namespace {
 text_file data;
 std::int32_t base;
 std::int32_t exponent;
-long_num<long_cap> power;
-long_num<long_cap> next_power;
+// The power, in limbs multiplied in place (its element count as a long_num's).
+long_run<long_cap> power;
 }  // namespace
 
 int main() {
@@ -32,26 +32,26 @@ int main() {
     close_file(data);
     io_check();
 
-    // 3. Both powers start as 1. Each step multiplies by the base's absolute
-    //    value; an odd power of a negative base carries a minus sign.
-    power.d[0] = 1;
-    power.d[1] = 1;
-    copy_long(next_power, power);
+    // 3. The power starts as 1. Each step multiplies it by the base's
+    //    absolute value, in place, and fails where the element form has no
+    //    room for the product; an odd power of a negative base carries a
+    //    minus sign.
+    start_run(power);
     std::int64_t magnitude = base < 0 ? -static_cast<std::int64_t>(base) : base;
     bool negative = false;
     for (std::int64_t step = 1; step <= exponent; ++step) {
-        if (!mul_small(next_power, power, magnitude)) run_error(capacity_failure);
+        if (!run_mul(power, magnitude)) run_error(capacity_failure);
         negative = base < 0 && step % 2 == 1;
-        write_signed_long(console_out, next_power, negative);
+        write_signed_long(console_out, power, negative);
         skip_line(console_in);
         io_check();
-        copy_long(power, next_power);
     }
 
-    // 4. Write the last power, with no line end.
+    // 4. Write the last power, with no line end (1 when there was no step,
+    //    with no sign).
     open_write(data, "long1.sol");
     io_check();
-    write_signed_long(data, next_power, negative);
+    write_signed_long(data, power, negative);
     close_file(data);
     io_check();
 

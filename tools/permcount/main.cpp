@@ -10,8 +10,8 @@
 
 namespace {
 text_file data;
-long_num<long_cap> fact;
-long_num<long_cap> next_fact;
+// The factorial, in limbs multiplied in place (its element count as a long_num's).
+long_run<long_cap> fact;
 std::int32_t n;
 std::int32_t i;
 }  // namespace
@@ -35,21 +35,21 @@ int main() {
 
     // 4. One multiplication and one line per factor. When the next factorial
     //    has no room, the lines so far are kept and the run ends with 201.
-    fact.d[0] = 1;
-    fact.d[1] = 1;
+    //    The factorial is multiplied in place.
+    start_run(fact);
     for (std::int64_t step = 1; step <= n; ++step) {
         i = static_cast<std::int32_t>(step);
-        if (!mul_small(next_fact, fact, i)) {
+        if (!run_mul(fact, i)) {
             close_file(data);
             io_check();
             run_error(capacity_failure);
         }
-        copy_long(fact, next_fact);
+        // fact is i! now.
         write_int(data, i);
         write_str(data, "--------");
         end_write(data);
         io_check();
-        write_long(data, next_fact);
+        write_long(data, fact);
         write_eol(data);
         io_check();
     }
