@@ -23,7 +23,7 @@ namespace cpu {
 
 namespace {
 
-constexpr forms portable_forms = {"portable", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+constexpr forms portable_forms = {"portable", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 #if CORE_FAST_WORDS
 // The running product's step: the plain loop on a 64-bit machine, which
