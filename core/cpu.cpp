@@ -47,7 +47,7 @@ constexpr forms word_forms = {"words",
 #if CORE_FAST_SSE2
 // The SSE2 loops where they earn their place; the word forms for the rest.
 constexpr forms sse2_forms = {"sse2",
-                              fast::words::digit_values,
+                              fast::sse2::digit_values,
                               fast::sse2::skip_to_stop,
                               fast::sse2::skip_to_digit,
                               fast::sse2::digit_text,

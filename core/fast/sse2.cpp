@@ -5,8 +5,8 @@
 // is inline in a header that other files share, so that no code compiled
 // for SSE2 can stand in for theirs.
 //
-// Speeds: the scans of the reading, the text of a number's digits, the
-// column sums of mul_long. Runs on x86-64, and on i686 where the CPU has
+// Speeds: the scans of the reading, the digit values of a run, the text of
+// a number's digits, the column sums of mul_long. Runs on x86-64, and on i686 where the CPU has
 // SSE2. Earns (bench/run jobs, callgrind instructions of the whole process,
 // with this file's form and with the words set's in its place):
 //   the scans        x86-64  bigscale_letters  9.16 M against 11.41 M
@@ -15,8 +15,10 @@
 //                    i686    bigpow_2_3321    18.85 M against 24.51 M
 //   the column sums  x86-64  bigprod_1000     0.253 M against 0.319 M
 //                    (on i686 3 %: 0.301 M against 0.310 M)
-// The digit values of a run in SSE2 went: they saved 2.4 % of
-// bigprod_1000 on x86-64 against the words set's.
+//   the digit values x86-64  bigprod_1000     0.211 M against 0.217 M
+//                    i686    bigprod_1000     0.258 M against 0.265 M,
+//                    kept for bigprod's target, at most twice the floor's
+//                    instructions (1.96 with them, 2.01 without, x86-64)
 // Bounds: sixteen bytes a block; the column sums take limbs below 2^32.
 #include "sse2.h"
 
@@ -117,6 +119,26 @@ std::int32_t skip_to_stop(const unsigned char* b, std::int32_t from, std::int32_
 
 std::int32_t skip_to_digit(const unsigned char* b, std::int32_t from, std::int32_t to, unsigned char stop) {
     return scan<true>(b, from, to, stop);
+}
+
+// Sixteen bytes a block while they are all digits, widened to elements.
+std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_t max) {
+    std::int32_t m = 0;
+    const __m128i zero_char = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i none = _mm_setzero_si128();
+    for (; max - m >= block_size; m += block_size) {
+        __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + m)), zero_char);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, nine), d)) != 0xFFFF) break;
+        __m128i low = _mm_unpacklo_epi8(d, none);
+        __m128i high = _mm_unpackhi_epi8(d, none);
+        __m128i* to = reinterpret_cast<__m128i*>(out + m);
+        _mm_storeu_si128(to, _mm_unpacklo_epi16(low, none));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, none));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, none));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, none));
+    }
+    return m;
 }
 
 // Sixteen elements a block: turned round, narrowed with saturation (which

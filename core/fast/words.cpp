@@ -5,15 +5,15 @@
 // Speeds: the scans under take_digits and skip_line, the digit values of a
 // run, and the text of a number's digits. Runs on every build but the
 // portable one: the only fast forms of these loops on machines without
-// SSE2 (i686 without it, s390x, any other), and the digit values on x86 too.
+// SSE2 (i686 without it, s390x, any other).
 // Earns (bench/run jobs, callgrind instructions of the whole process, with
 // this file's form and with the portable one in its place):
 //   the scans        i686 plain  bigscale_letters  21.8 M against 110.5 M
 //   the digits' text i686 plain  bigpow_2_3321     24.5 M against  30.6 M
 //                                permcount_450     4.33 M against  5.03 M
-//   the digit values x86-64      bigprod_1000      0.242 M against 0.253 M,
-//                    kept for the speed work's bigprod target (1.5 times
-//                    the floor), which the reading of the digits is part of
+//   the digit values i686 plain  bigprod_1000      0.280 M against 0.291 M,
+//                    kept for bigprod's targets (at most twice the floor's
+//                    instructions today, 1.5 times in the speed work)
 // Bounds: a word holds 4 or 8 bytes; the masks below are exact for every
 // byte value (no carry crosses from one byte into the next).
 #include "words.h"
