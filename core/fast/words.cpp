@@ -11,7 +11,7 @@
 //   the scans        i686 plain  bigscale_letters  21.8 M against 110.5 M
 //   the digits' text i686 plain  bigpow_2_3321     24.5 M against  30.6 M
 //                                permcount_450     4.33 M against  5.03 M
-//   the digit values i686 plain  bigprod_1000      0.280 M against 0.291 M,
+//   the digit values i686 plain  bigprod_1000      0.280 M against 0.290 M,
 //                    kept for bigprod's targets (at most twice the floor's
 //                    instructions today, 1.5 times in the speed work)
 // Bounds: a word holds 4 or 8 bytes; the masks below are exact for every
