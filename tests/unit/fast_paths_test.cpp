@@ -561,6 +561,12 @@ TEST_P(fast_mul_long, refuses_a_product_without_room_and_elements_that_are_no_di
     elements b = {2, 9, 9};
     elements dst(6, 7);
     EXPECT_FALSE(long_ops::mul_long(dst.data(), 4, a.data(), b.data())) << "99 * 999 needs five elements";
+    // Room for fewer elements than the rows give (a + b - 1) is no room,
+    // whatever the product's top digit; the array ends at the room.
+    for (std::int32_t room : {2, 3}) {
+        elements short_room(static_cast<std::size_t>(room) + 1, 7);
+        EXPECT_FALSE(long_ops::mul_long(short_room.data(), room, a.data(), b.data())) << "room " << room;
+    }
     EXPECT_TRUE(long_ops::mul_long(dst.data(), 5, a.data(), b.data()));
     EXPECT_EQ(in_use(dst.data()), (elements{5, 1, 0, 9, 8, 9}));
     elements zeros = {2, 0, 0};
