@@ -8,14 +8,19 @@
 // SSE2 (i686 without it, s390x, any other).
 // Earns (bench/run jobs, callgrind instructions of the whole process, with
 // this file's form and with the portable one in its place):
-//   the scans        i686 plain  bigscale_letters  21.8 M against 110.5 M
+//   the scans        i686 plain  bigscale_letters  21.8 M against 110.5 M;
+//                    a byte marked by the quick test is then found at a
+//                    few operations: bigscale_words 19.3 M, bigprod_words
+//                    19.2 M against 20.5 M with the exact masks of before
 //   the digits' text i686 plain  bigpow_2_3321     24.5 M against  30.6 M
 //                                permcount_450     4.33 M against  5.03 M
 //   the digit values i686 plain  bigprod_1000      0.280 M against 0.290 M,
 //                    kept for bigprod's targets (at most twice the floor's
 //                    instructions today, 1.5 times in the speed work)
-// Bounds: a word holds 4 or 8 bytes; the masks below are exact for every
-// byte value (no carry crosses from one byte into the next).
+// Bounds: a word holds 4 or 8 bytes; no byte that matters escapes the masks
+// below, for any byte value, and where a borrow crosses from one byte into
+// the next it runs from a byte that matters to a later one, so the first
+// marked byte is the first that matters.
 #include "words.h"
 
 #include <bit>
@@ -46,19 +51,28 @@ constexpr std::int32_t shift_of(std::int32_t k) {
     return std::endian::native == std::endian::big ? 8 * (word_size - 1 - k) : 8 * k;
 }
 
-// Every byte of w that is 0 marked with its high bit.
-constexpr word zero_bytes(word w) { return ~(((w & low_bits) + low_bits) | w) & high_bits; }
+// Every byte of v below n (1 to 128) marked with its high bit, and perhaps
+// bytes above one that is below n in memory order: a borrow starts only at
+// a byte below n and runs only upwards, so the first marked byte is always
+// one below n. On a big-endian machine upwards is backwards in memory:
+// there every mark is made exact.
+constexpr word below_first(word v, unsigned char n) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return (v - low_bytes * n) & ~v & high_bits;
+    } else {
+        word low = v & low_bits;
+        return ~(low + low_bytes * (0x80 - n)) & ~v & high_bits;
+    }
+}
 
 // The bytes of w that matter (26, stop, or a decimal digit when digits is
-// set) marked with their high bits.
+// set) marked with their high bits; the first marked byte is the first
+// that matters.
 template <bool digits>
 word bytes_that_matter(word w, word stops) {
-    word marks = zero_bytes(w ^ stops) | zero_bytes(w ^ (low_bytes * bytes::ctrl_z));
-    if constexpr (digits) {
-        // x is a digit when x < 0x80 and 0x30 <= x < 0x3A.
-        word low = w & low_bits;
-        marks |= (low + low_bytes * (0x80 - '0')) & ~(low + low_bytes * (0x80 - '9' - 1)) & ~w & high_bits;
-    }
+    word marks = below_first(w ^ stops, 1) | below_first(w ^ (low_bytes * bytes::ctrl_z), 1);
+    // x is a digit when x ^ 0x30 is below 10.
+    if constexpr (digits) marks |= below_first(w ^ (low_bytes * '0'), 10);
     return marks;
 }
 
@@ -125,7 +139,8 @@ std::int32_t scan(const unsigned char* b, std::int32_t from, std::int32_t to, un
             std::memcpy(&w3, p + 3 * ws, sizeof w3);
             word marks = maybe_matters<digits>(w0) | maybe_matters<digits>(w1) | maybe_matters<digits>(w2) |
                          maybe_matters<digits>(w3);
-            if ((marks & high_bits) == 0) continue;
+            if ((marks & high_bits) == 0) [[likely]]
+                continue;
             // Each marked word tested exactly.
             std::int32_t at = static_cast<std::int32_t>(p - b);
             for (std::int32_t k = 0; k < 4; ++k) {
