@@ -110,6 +110,9 @@ constexpr quad_table make_quads() {
 }
 constexpr quad_table quads = make_quads();
 
+constexpr std::uint32_t powers_of_ten[run_limb_digits + 1] = {1,      10,      100,      1000,     10000,
+                                                             100000, 1000000, 10000000, 100000000};
+
 // out[0..8) := the eight digits of a limb v below 10^8, leading zeros
 // included, as two quads.
 void eight_digits(unsigned char* out, std::uint32_t v) {
@@ -134,12 +137,23 @@ struct run_elements {
         for (std::int32_t j = place % run_limb_digits; j > 0; --j) v /= 10;
         return static_cast<std::int32_t>(v % 10);
     }
+    // The value's digits from place count - 1 up: the part of its limb
+    // above that place, and the limbs above it (at most two, for at most
+    // ten digits) at their scales.
+    std::int32_t top() const {
+        std::int32_t low = count - 1;
+        std::int32_t j = low / run_limb_digits;
+        if (j >= used) return 0;
+        std::int32_t shift = low % run_limb_digits;
+        std::uint64_t v = limb[j] / powers_of_ten[shift];
+        std::uint64_t scale = powers_of_ten[run_limb_digits - shift];
+        for (++j; j < used; ++j, scale *= run_limb_base) v += limb[j] * scale;
+        return static_cast<std::int32_t>(v);
+    }
     std::int32_t operator[](std::int32_t i) const {
         if (i == 0) return count;
         if (i < count) return digit(i - 1);
-        std::int32_t v = 0;
-        for (std::int32_t place = digits - 1; place >= count - 1; --place) v = v * 10 + digit(place);
-        return v;
+        return top();
     }
 };
 

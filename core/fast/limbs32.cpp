@@ -25,6 +25,23 @@ constexpr std::uint32_t base = 100000000;
 // bits, 0.52 short of the exact value.
 constexpr std::uint32_t reciprocal = static_cast<std::uint32_t>((std::uint64_t{1} << 58) / base);
 
+// The largest k whose steps fit 32 bits: with a carry of at most k (true
+// at the start, and then t <= (10^8 - 1) * k + k = 10^8 * k gives a
+// quotient of at most k again), t stays at most 42 * 10^8 < 2^32.
+constexpr std::uint32_t small_k_max = 42;
+
+// The steps for k up to small_k_max, in 32-bit words alone: the quotient by
+// 10^8 is one multiply by a reciprocal, which the compiler makes exact.
+std::uint32_t small_times(std::uint32_t* limb, std::int32_t used, std::uint32_t k) {
+    std::uint32_t carry = 0;
+    for (std::int32_t i = 0; i < used; ++i) {
+        std::uint32_t t = limb[i] * k + carry;
+        carry = t / base;
+        limb[i] = t - carry * base;
+    }
+    return carry;
+}
+
 }  // namespace
 
 // Each step t := limb * k + carry stays below (10^8 - 1) * 2^31 + 2^31 + 2
@@ -35,6 +52,7 @@ constexpr std::uint32_t reciprocal = static_cast<std::uint32_t>((std::uint64_t{1
 // remainder t - q * 10^8 is below 3 * 10^8 < 2^32, and its low 32 bits are
 // the whole of it.
 std::uint32_t limbs_times(std::uint32_t* limb, std::int32_t used, std::uint32_t k) {
+    if (k <= small_k_max) return small_times(limb, used, k);
     std::uint32_t carry = 0;
     for (std::int32_t i = 0; i < used; ++i) {
         std::uint64_t t = std::uint64_t{limb[i]} * k + carry;
