@@ -121,6 +121,19 @@ void eight_digits(unsigned char* out, std::uint32_t v) {
     std::memcpy(out + 4, quads.of[v - high * 10000], 4);
 }
 
+// out[0..8n) := the text of the n limbs from top down, eight digits each,
+// four limbs a step.
+void limbs_text(unsigned char* out, const std::uint32_t* top, std::int32_t n) {
+    const std::uint32_t* limb = top;
+    for (; n >= 4; n -= 4, limb -= 4, out += 4 * run_limb_digits) {
+        eight_digits(out, limb[0]);
+        eight_digits(out + run_limb_digits, limb[-1]);
+        eight_digits(out + 2 * run_limb_digits, limb[-2]);
+        eight_digits(out + 3 * run_limb_digits, limb[-3]);
+    }
+    for (; n > 0; --n, --limb, out += run_limb_digits) eight_digits(out, *limb);
+}
+
 // The element form of a running product, seen through its limbs: element
 // i below the top one is the digit of place i - 1, the top element (i =
 // count) the value's digits from place count - 1 up, which are at most ten
@@ -184,7 +197,10 @@ std::int32_t format_digits(unsigned char* out, const run_elements& x, std::int32
     else head = 0;
     unsigned char* at = out + head;
     unsigned char* end = out + limit;
-    for (; end - at >= run_limb_digits; at += run_limb_digits) eight_digits(at, *limb--);
+    std::int32_t whole = static_cast<std::int32_t>(end - at) / run_limb_digits;
+    limbs_text(at, limb, whole);
+    at += static_cast<std::ptrdiff_t>(whole) * run_limb_digits;
+    limb -= whole;
     if (at < end) {
         eight_digits(text, *limb);
         std::memcpy(at, text, static_cast<std::size_t>(end - at));

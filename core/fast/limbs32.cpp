@@ -42,6 +42,24 @@ std::uint32_t small_times(std::uint32_t* limb, std::int32_t used, std::uint32_t 
     return carry;
 }
 
+// The largest k whose steps stay below 2^40: with a carry of at most k, t
+// stays at most 10^8 * k, and 10^8 * 10995 < 2^40.
+constexpr std::uint32_t medium_k_max = 10995;
+
+// The steps for k up to medium_k_max: 10^8 is 2^8 * 390625, so the
+// quotient is that of t >> 8, which fits a word, by 390625, one multiply
+// by a reciprocal that the compiler makes exact; the remainder, below
+// 10^8, is the low word's.
+std::uint32_t medium_times(std::uint32_t* limb, std::int32_t used, std::uint32_t k) {
+    std::uint32_t carry = 0;
+    for (std::int32_t i = 0; i < used; ++i) {
+        std::uint64_t t = std::uint64_t{limb[i]} * k + carry;
+        carry = static_cast<std::uint32_t>(t >> 8) / (base >> 8);
+        limb[i] = static_cast<std::uint32_t>(t) - carry * base;
+    }
+    return carry;
+}
+
 }  // namespace
 
 // Each step t := limb * k + carry stays below (10^8 - 1) * 2^31 + 2^31 + 2
@@ -53,6 +71,7 @@ std::uint32_t small_times(std::uint32_t* limb, std::int32_t used, std::uint32_t 
 // the whole of it.
 std::uint32_t limbs_times(std::uint32_t* limb, std::int32_t used, std::uint32_t k) {
     if (k <= small_k_max) return small_times(limb, used, k);
+    if (k <= medium_k_max) return medium_times(limb, used, k);
     std::uint32_t carry = 0;
     for (std::int32_t i = 0; i < used; ++i) {
         std::uint64_t t = std::uint64_t{limb[i]} * k + carry;
