@@ -115,8 +115,8 @@ constexpr std::uint32_t powers_of_ten[run_limb_digits + 1] = {1,      10,      1
 
 // out[0..8) := the eight digits of a limb v below 10^8, leading zeros
 // included, as two quads.
-void eight_digits(unsigned char* out, std::uint32_t v) {
-    std::uint32_t high = v / 10000;
+void eight_digits(unsigned char* out, std::size_t v) {
+    std::size_t high = v / 10000;
     std::memcpy(out, quads.of[high], 4);
     std::memcpy(out + 4, quads.of[v - high * 10000], 4);
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// limbs_times without a 64-bit division: the quotient of each step by 10^8
-// from one 32-bit multiply of the step's top 32 bits by a reciprocal, set
-// right by at most two subtractions of 10^8 from the remainder, which fits
-// 32 bits.
+// limbs_times without a 64-bit division, in one of three ways by the size
+// of k: for k up to 42 every step fits 32 bits; up to 10995 it fits 40,
+// and the quotient by 10^8 is that of t >> 8 by 390625; above, the quotient
+// comes from one 32-bit multiply of the step's top 32 bits by a reciprocal,
+// set right by at most two subtractions of 10^8 from the remainder, which
+// fits 32 bits.
 //
 // Speeds: the running power of bigpow and the running factorial of
 // permcount. Runs on the 32-bit builds but the portable one (i686 with and
@@ -11,8 +13,14 @@
 // i686 with the plain loops; the counts without it are those of the same
 // build with the portable forms alone, whose other forms these jobs hardly
 // use):
-//   bigpow_2_3321   9.21 M against 15.3 M
-//   permcount_450   1.69 M against 2.43 M
+//   bigpow_2_3321   6.72 M against 15.3 M
+//   permcount_450   1.40 M against 2.43 M
+// and each way below the general one (i686, with it and with the way
+// above it in its place):
+//   up to 42        bigpow_2_3321 6.72 M against 7.99 M
+//   up to 10995     permcount_450 1.40 M against 1.49 M: 6 %, kept for
+//                   permcount's target of 0.04 of bc's instructions (0.037
+//                   with it, 0.0396 without, bc 37.6 M)
 // Bounds: below at each constant.
 #include "limbs32.h"
 
