@@ -124,14 +124,15 @@ void eight_digits(unsigned char* out, std::size_t v) {
 // out[0..8n) := the text of the n limbs from top down, eight digits each,
 // four limbs a step.
 void limbs_text(unsigned char* out, const std::uint32_t* top, std::int32_t n) {
+    constexpr std::ptrdiff_t width = run_limb_digits;
     const std::uint32_t* limb = top;
-    for (; n >= 4; n -= 4, limb -= 4, out += 4 * run_limb_digits) {
+    for (; n >= 4; n -= 4, limb -= 4, out += 4 * width) {
         eight_digits(out, limb[0]);
-        eight_digits(out + run_limb_digits, limb[-1]);
-        eight_digits(out + 2 * run_limb_digits, limb[-2]);
-        eight_digits(out + 3 * run_limb_digits, limb[-3]);
+        eight_digits(out + width, limb[-1]);
+        eight_digits(out + 2 * width, limb[-2]);
+        eight_digits(out + 3 * width, limb[-3]);
     }
-    for (; n > 0; --n, --limb, out += run_limb_digits) eight_digits(out, *limb);
+    for (; n > 0; --n, --limb, out += width) eight_digits(out, *limb);
 }
 
 // The element form of a running product, seen through its limbs: element
