@@ -110,12 +110,29 @@ constexpr quad_table make_quads() {
 }
 constexpr quad_table quads = make_quads();
 
+constexpr std::uint32_t powers_of_ten[run_limb_digits + 1] = {1,      10,      100,      1000,     10000,
+                                                             100000, 1000000, 10000000, 100000000};
+
 // out[0..8) := the eight digits of a limb v below 10^8, leading zeros
 // included, as two quads.
-void eight_digits(unsigned char* out, std::uint32_t v) {
-    std::uint32_t high = v / 10000;
+void eight_digits(unsigned char* out, std::size_t v) {
+    std::size_t high = v / 10000;
     std::memcpy(out, quads.of[high], 4);
     std::memcpy(out + 4, quads.of[v - high * 10000], 4);
+}
+
+// out[0..8n) := the text of the n limbs from top down, eight digits each,
+// four limbs a step.
+void limbs_text(unsigned char* out, const std::uint32_t* top, std::int32_t n) {
+    constexpr std::ptrdiff_t width = run_limb_digits;
+    const std::uint32_t* limb = top;
+    for (; n >= 4; n -= 4, limb -= 4, out += 4 * width) {
+        eight_digits(out, limb[0]);
+        eight_digits(out + width, limb[-1]);
+        eight_digits(out + 2 * width, limb[-2]);
+        eight_digits(out + 3 * width, limb[-3]);
+    }
+    for (; n > 0; --n, --limb, out += width) eight_digits(out, *limb);
 }
 
 // The element form of a running product, seen through its limbs: element
@@ -134,12 +151,23 @@ struct run_elements {
         for (std::int32_t j = place % run_limb_digits; j > 0; --j) v /= 10;
         return static_cast<std::int32_t>(v % 10);
     }
+    // The value's digits from place count - 1 up: the part of its limb
+    // above that place, and the limbs above it (at most two, for at most
+    // ten digits) at their scales.
+    std::int32_t top() const {
+        std::int32_t low = count - 1;
+        std::int32_t j = low / run_limb_digits;
+        if (j >= used) return 0;
+        std::int32_t shift = low % run_limb_digits;
+        std::uint64_t v = limb[j] / powers_of_ten[shift];
+        std::uint64_t scale = powers_of_ten[run_limb_digits - shift];
+        for (++j; j < used; ++j, scale *= run_limb_base) v += limb[j] * scale;
+        return static_cast<std::int32_t>(v);
+    }
     std::int32_t operator[](std::int32_t i) const {
         if (i == 0) return count;
         if (i < count) return digit(i - 1);
-        std::int32_t v = 0;
-        for (std::int32_t place = digits - 1; place >= count - 1; --place) v = v * 10 + digit(place);
-        return v;
+        return top();
     }
 };
 
@@ -170,7 +198,10 @@ std::int32_t format_digits(unsigned char* out, const run_elements& x, std::int32
     else head = 0;
     unsigned char* at = out + head;
     unsigned char* end = out + limit;
-    for (; end - at >= run_limb_digits; at += run_limb_digits) eight_digits(at, *limb--);
+    std::int32_t whole = static_cast<std::int32_t>(end - at) / run_limb_digits;
+    limbs_text(at, limb, whole);
+    at += static_cast<std::ptrdiff_t>(whole) * run_limb_digits;
+    limb -= whole;
     if (at < end) {
         eight_digits(text, *limb);
         std::memcpy(at, text, static_cast<std::size_t>(end - at));

@@ -284,8 +284,11 @@ void check_run(FuzzedDataProvider& in) {
     mpz_class exact = 1;
     const int steps = in.ConsumeIntegralInRange<int>(0, 300);
     for (int step = 0; step < steps; ++step) {
-        const std::int64_t k = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::int64_t>(0, 20)
-                                                : in.ConsumeIntegralInRange<std::int64_t>(0, 2147483648LL);
+        // Small factors, those up to a few ten thousands (a factorial's), any.
+        const int range = in.ConsumeIntegralInRange<int>(0, 2);
+        const std::int64_t k = range == 0   ? in.ConsumeIntegralInRange<std::int64_t>(0, 20)
+                               : range == 1 ? in.ConsumeIntegralInRange<std::int64_t>(0, 20000)
+                                            : in.ConsumeIntegralInRange<std::int64_t>(0, 2147483648LL);
         const bool fits = long_ops::mul_small(next.data(), Cap, x.data(), k);
         expect(run_mul(run, k) == fits, "run_mul: room misjudged");
         if (!fits) return;

@@ -820,8 +820,13 @@ TEST_P(fast_run, a_factorial_follows_the_element_form_to_the_step_that_fails) {
 }
 
 // The step on the largest limbs and factors, where t / 10^8 is near its
-// bound, and on random ones: the same limbs and carry as the portable form.
+// bound, on the factors around those where a 32-bit step no longer fits 32
+// bits (10^8 * 43 > 2^32) or 40 bits (10^8 * 10996 > 2^40), and on random
+// ones: the same limbs and carry as the portable form.
 TEST_P(fast_run, the_step_gives_the_limbs_and_carry_of_the_portable_form) {
+    const std::int64_t edges[] = {1,    2,     3,     9,     10,    41,         42,         43,
+                                  44,   450,   451,   10994, 10995, 10996,      10997,      65536,
+                                  4294, 42949, 99999, 0,     21474, 2147483647, 2147483648LL};
     std::mt19937 rng(53);
     std::uniform_int_distribution<std::uint32_t> limb(0, long_ops::run_limb_base - 1);
     std::uniform_int_distribution<int> edge(0, 3);
@@ -832,7 +837,9 @@ TEST_P(fast_run, the_step_gives_the_limbs_and_carry_of_the_portable_form) {
             int e = edge(rng);
             v = e == 0 ? long_ops::run_limb_base - 1 : e == 1 ? 0 : limb(rng);
         }
-        std::int64_t k = round % 5 == 0 ? 2147483648LL : round % 5 == 1 ? 2147483647 : random_factor(rng) & 0x7FFFFFFF;
+        std::int64_t k = round % 3 == 0   ? edges[static_cast<std::size_t>(round / 3) % std::size(edges)]
+                         : round % 3 == 1 ? 2147483648LL - round % 2
+                                          : random_factor(rng) & 0x7FFFFFFF;
         std::vector<std::uint32_t> fast = x;
         std::uint32_t fast_carry = long_ops::limbs_times(fast.data(), used, static_cast<std::uint32_t>(k));
         auto portable = by_portable([&] {
