@@ -730,6 +730,10 @@ TEST(fault_walk, a_second_failure_after_the_first_changes_nothing) {
          fault::io, "write", "nospace"},
         {"bigscale: the close of the output, then a write", run_of("bigscale", "999\r\n-7\r\n"), close_of_output,
          fault::io, "write", "nospace"},
+        {"bigprod: the write-out at the close, then a write", run_of("bigprod", "12345\r\n6789\r\n"),
+         write_to_output, fault::nospace, "write", "io"},
+        {"bigsum: the close of the output, then a write", run_of("bigsum", "99\r\n1\r\n"), close_of_output,
+         fault::io, "write", "nospace"},
     };
     rows[2].run.terminal = terminal_at::output;
     rows[3].run.terminal = terminal_at::output;
@@ -766,14 +770,15 @@ TEST(fault_walk, a_second_failure_after_the_first_changes_nothing) {
         int n = error_number(r.first_kind);
         EXPECT_EQ(got.status, n);
         EXPECT_EQ(got.output, clean.output->substr(0, static_cast<std::size_t>(written)));
-        if (t.windowed) {
+        if (clean.out.empty() && std::string(r.then) == "write") {
+            // Nothing went to the console: the next write is the report's
+            // first, whose part the second failure loses (a windowed tool's
+            // message; its line end follows in a write of its own).
+            EXPECT_EQ(got.out, "");
+            EXPECT_EQ(got.err, t.windowed ? "\r\n" : "");
+        } else if (t.windowed) {
             EXPECT_EQ(got.out, "");
             expect_report(got.err, "", n, true, report_places(t.tool));
-        } else if (clean.out.empty() && std::string(r.then) == "write") {
-            // Nothing went to the console: the next write is the report's,
-            // which the second failure loses.
-            EXPECT_EQ(got.out, "");
-            EXPECT_EQ(got.err, "");
         } else {
             EXPECT_EQ(got.err, "");
             // The console text that had not been written out is lost with
