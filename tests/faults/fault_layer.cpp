@@ -12,6 +12,9 @@
 //                    or zero (a write moves nothing and returns 0; errno is
 //                    left at EINTR, as an interrupted call made again before
 //                    leaves it, so that the 0 cannot pass for an interruption)
+//   TOOL_FAULT_THEN  CALL:KIND, a second fault: once the call TOOL_FAULT_AT
+//                    has failed, the next call named CALL (read, write,
+//                    close, open_read, open_write, fstat) fails with KIND too
 //   TOOL_FAULT_BAD_BYTE  the offset of a byte of the files read that cannot
 //                    be read: every read of a file (not a standard
 //                    descriptor) that would take it fails with an I/O error
@@ -45,6 +48,10 @@ kind fault_kind = kind::none;
 long bad_byte = -1;
 int log_fd = -1;
 long calls = 0;
+// The second fault: the call it waits for, and whether the first was made.
+char then_call[32] = "";
+kind then_kind = kind::none;
+bool first_made = false;
 
 kind kind_named(const char* name) {
     if (name == nullptr) return kind::none;
@@ -63,6 +70,13 @@ void configure() {
     const char* at = std::getenv("TOOL_FAULT_AT");
     if (at != nullptr) fault_at = std::strtol(at, nullptr, 10);
     fault_kind = kind_named(std::getenv("TOOL_FAULT_KIND"));
+    const char* then = std::getenv("TOOL_FAULT_THEN");
+    const char* colon = then != nullptr ? std::strchr(then, ':') : nullptr;
+    if (colon != nullptr && static_cast<std::size_t>(colon - then) < sizeof then_call) {
+        std::memcpy(then_call, then, static_cast<std::size_t>(colon - then));
+        then_call[colon - then] = '\0';
+        then_kind = kind_named(colon + 1);
+    }
     const char* bad = std::getenv("TOOL_FAULT_BAD_BYTE");
     if (bad != nullptr) bad_byte = std::strtol(bad, nullptr, 10);
     const char* log = std::getenv("TOOL_FAULT_LOG");
@@ -85,10 +99,19 @@ void log_call(long number, const char* call, int fd, long asked, long result) {
 }
 
 // The next call's number; the fault it gets, kind::none when none.
-kind next_call(long* number) {
+kind next_call(long* number, const char* call) {
     configure();
     *number = ++calls;
-    return *number == fault_at ? fault_kind : kind::none;
+    if (*number == fault_at) {
+        first_made = true;
+        return fault_kind;
+    }
+    if (first_made && then_kind != kind::none && std::strcmp(call, then_call) == 0) {
+        kind second = then_kind;
+        then_kind = kind::none;  // the second fault is made once
+        return second;
+    }
+    return kind::none;
 }
 
 // Whether a read of count bytes from fd would take the bad byte.
@@ -127,7 +150,7 @@ int open(const char* name, int flags, ...) {
     }
     long number = 0;
     const char* call = (flags & O_CREAT) != 0 ? "open_write" : "open_read";
-    int err = error_of(next_call(&number));
+    int err = error_of(next_call(&number, call));
     if (err != 0) return static_cast<int>(failed(number, call, -1, 0, err));
     int fd = ::open(name, flags, mode);
     log_call(number, call, -1, 0, fd);
@@ -136,7 +159,7 @@ int open(const char* name, int flags, ...) {
 
 ssize_t read(int fd, void* buf, std::size_t count) {
     long number = 0;
-    kind k = next_call(&number);
+    kind k = next_call(&number, "read");
     long asked = static_cast<long>(count);
     if (error_of(k) != 0) return failed(number, "read", fd, asked, error_of(k));
     if (takes_bad_byte(fd, count)) return failed(number, "read", fd, asked, EIO);
@@ -148,7 +171,7 @@ ssize_t read(int fd, void* buf, std::size_t count) {
 
 ssize_t write(int fd, const void* buf, std::size_t count) {
     long number = 0;
-    kind k = next_call(&number);
+    kind k = next_call(&number, "write");
     long asked = static_cast<long>(count);
     if (error_of(k) != 0) return failed(number, "write", fd, asked, error_of(k));
     if (k == kind::zero && count > 0) {
@@ -164,7 +187,7 @@ ssize_t write(int fd, const void* buf, std::size_t count) {
 
 int close(int fd) {
     long number = 0;
-    int err = error_of(next_call(&number));
+    int err = error_of(next_call(&number, "close"));
     if (err != 0) {
         // A close that fails still gives the descriptor up, as on Linux.
         (void)::close(fd);
@@ -177,7 +200,7 @@ int close(int fd) {
 
 int fstat(int fd, struct stat* st) {
     long number = 0;
-    int err = error_of(next_call(&number));
+    int err = error_of(next_call(&number, "fstat"));
     if (err != 0) return static_cast<int>(failed(number, "fstat", fd, 0, err));
     int result = ::fstat(fd, st);
     log_call(number, "fstat", fd, 0, result);
@@ -189,7 +212,7 @@ int fcntl(int fd, int cmd, ...) {
     // neither of which takes an argument.
     long number = 0;
     const char* call = cmd == F_GETFD ? "fcntl_getfd" : cmd == F_GETFL ? "fcntl_getfl" : "fcntl";
-    int err = error_of(next_call(&number));
+    int err = error_of(next_call(&number, call));
     if (err != 0) return static_cast<int>(failed(number, call, fd, 0, err));
     int result = ::fcntl(fd, cmd);
     log_call(number, call, fd, 0, result);

@@ -14,8 +14,11 @@
 // faulty run itself.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +60,15 @@ void put_file(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+// Where a run has a terminal: a character device, on which every write
+// statement is written out at once, each element of a number a write of its
+// own.
+enum class terminal_at {
+    none,
+    console,  // the standard output
+    output,   // the output file's name is a link to it
+};
+
 // A representative run of one tool; its name, files and kind come from the
 // table of tools (see run_of).
 struct tool_run {
@@ -70,6 +82,7 @@ struct tool_run {
     // including the given step. Without it, a failing read of the standard
     // input must show a beginning of the clean run's trace.
     std::function<std::string(long)> trace_to_step;
+    terminal_at terminal = terminal_at::none;
 };
 
 // The run of the named tool of the table on the given input.
@@ -82,6 +95,10 @@ tool_run run_of(const char* name, std::string input, std::string console_input =
 }
 
 const std::string older_output = "an older output\r\n";
+
+// The output as it stands before the tool writes any: an older file, or on
+// a terminal nothing.
+std::string output_before(const tool_run& t) { return t.terminal == terminal_at::output ? "" : older_output; }
 
 struct run_end {
     bool exited = false;  // false: a signal ended it (SIGALRM: it hung)
@@ -98,19 +115,56 @@ std::string describe(const run_end& r) {
     return s.str();
 }
 
+// Everything the terminal's master side gives until the child has ended
+// and no more comes; the slave side stays open here until then, so that
+// the terminal lives on between the tool's opens and closes of it.
+std::string drain_terminal(int master, pid_t pid, int* status) {
+    std::string got;
+    bool ended = false;
+    for (;;) {
+        pollfd p = {master, POLLIN, 0};
+        int ready = poll(&p, 1, ended ? 0 : 2);
+        if (ready > 0 && (p.revents & POLLIN) != 0) {
+            char buffer[4096];
+            ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0) {
+                got.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+        }
+        if (ended) return got;
+        pid_t done = waitpid(pid, status, WNOHANG);
+        if (done == pid) ended = true;
+    }
+}
+
 // Runs program in a fresh directory holding the input (when given) and an
-// older output file, with the console input as its standard input and the
-// given settings in its environment.
+// older output file (or a link to a terminal in its place), with the
+// console input as its standard input and the given settings in its
+// environment.
 run_end run(const std::string& program, const tool_run& t, const std::optional<std::string>& input,
             const std::vector<std::pair<std::string, std::string>>& settings) {
     support::scratch_dir dir("fault-walk");
     std::string work = dir.path() + "/work";
     fs::create_directory(work);
     if (input) put_file(work + "/" + t.input_name, *input);
-    put_file(work + "/" + t.output_name, older_output);
+    int master = -1, slave = -1;
+    if (t.terminal != terminal_at::none) {
+        // A raw terminal: the bytes arrive as written, no line end turned
+        // into another.
+        termios raw{};
+        cfmakeraw(&raw);
+        if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) throw std::runtime_error("no pseudo-terminal");
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        fcntl(slave, F_SETFD, FD_CLOEXEC);
+    }
+    if (t.terminal == terminal_at::output) fs::create_symlink(ttyname(slave), work + "/" + t.output_name);
+    else put_file(work + "/" + t.output_name, older_output);
     put_file(dir.path() + "/console.in", t.console_input);
     int in = open((dir.path() + "/console.in").c_str(), O_RDONLY | O_CLOEXEC);
-    int out = open((dir.path() + "/out").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int out = t.terminal == terminal_at::console
+                  ? slave
+                  : open((dir.path() + "/out").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     int err = open((dir.path() + "/err").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (in < 0 || out < 0 || err < 0) throw std::runtime_error("cannot set up the standard files");
     pid_t pid = fork();
@@ -121,6 +175,7 @@ run_end run(const std::string& program, const tool_run& t, const std::optional<s
         if (chdir(work.c_str()) != 0) _exit(126);
         unsetenv("TOOL_FAULT_AT");
         unsetenv("TOOL_FAULT_KIND");
+        unsetenv("TOOL_FAULT_THEN");
         unsetenv("TOOL_FAULT_LOG");
         for (const auto& [name, value] : settings) setenv(name.c_str(), value.c_str(), 1);
         // A run that hangs is ended by SIGALRM and shows as a signal.
@@ -129,17 +184,25 @@ run_end run(const std::string& program, const tool_run& t, const std::optional<s
         _exit(127);
     }
     close(in);
-    close(out);
+    if (out != slave) close(out);
     close(err);
     run_end r;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    std::string shown;
+    if (master >= 0) {
+        shown = drain_terminal(master, pid, &status);
+        close(slave);
+        close(master);
+    } else {
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     r.exited = WIFEXITED(status);
     r.status = r.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-    r.out = file_bytes(dir.path() + "/out").value_or("");
+    r.out = t.terminal == terminal_at::console ? shown : file_bytes(dir.path() + "/out").value_or("");
     r.err = file_bytes(dir.path() + "/err").value_or("");
-    r.output = file_bytes(work + "/" + t.output_name);
+    r.output = t.terminal == terminal_at::output ? std::optional<std::string>(shown)
+                                                   : file_bytes(work + "/" + t.output_name);
     r.input = file_bytes(work + "/" + t.input_name);
     return r;
 }
@@ -354,7 +417,7 @@ void walk(const tool_run& t, int& runs, int clean_status = 0) {
             }
 
             // What was written out before the call.
-            std::string output_then = older_output;
+            std::string output_then = output_before(t);
             if (created_at != 0 && c.number > created_at)
                 output_then = clean.output->substr(0, static_cast<std::size_t>(sum_of(calls, c.number, on_output)));
             std::string console_then =
@@ -368,8 +431,10 @@ void walk(const tool_run& t, int& runs, int clean_status = 0) {
                 // Made again, continued, or no failure at all: a normal run.
                 // (A descriptor the system cannot tell about is still there
                 // at the start; an input that ends early only ends the waits.)
+                // It leaves open what the clean run leaves open: nothing,
+                // or on a failure the files it had open then.
                 expect_same_run(got, clean);
-                EXPECT_TRUE(still_open.empty());
+                EXPECT_EQ(still_open, left_open(calls));
                 continue;
             }
             if (k == fault::broken_pipe && c.name == "read") {
@@ -572,6 +637,155 @@ TEST(fault_walk, bigpow) {
     };
     walk_long(
         run_of("bigpow", std::string(4092, ' ') + "9 0x96" + rest_of_line + "\r\nnot read\r\n", waits, trace));
+}
+
+// A read error while passing over line 1's end: the second line is never
+// read, so its 101 digits, one more than an addend holds, do not end the run
+// with 201 instead. The blanks before the LF reach into the second block,
+// the second line into the third.
+TEST(fault_walk, bigsum_line_end_across_blocks) {
+    std::string line2;
+    for (int k = 0; k < 101; ++k) line2 += "2" + std::string(40, ' ');
+    int runs = 0;
+    walk(run_of("bigsum", std::string(50, '1') + "\r" + std::string(5000, ' ') + "\n" + line2 + "\r\n"), runs, 201);
+    std::printf("bigsum, line end across blocks: %d fault points\n", runs);
+    ::testing::Test::RecordProperty("fault_points", runs);
+}
+
+// Every call of a run whose standard output or output file is a terminal,
+// made to fail in each way it can. There each write statement is written
+// out at once, a number's sign and each of its elements in a write of its
+// own: after a write that fails nothing of the statements that follow may
+// show, only the report.
+struct terminal_row {
+    const char* name;
+    tool_run run;
+};
+
+std::function<std::string(long)> signed_powers(long base, unsigned long exponent) {
+    return [base, exponent](long step) {
+        std::string text;
+        for (unsigned long k = 1; k <= static_cast<unsigned long>(step) && k <= exponent; ++k)
+            text += support::signed_padded(support::power(base, k));
+        return text;
+    };
+}
+
+tool_run on_terminal(tool_run t, terminal_at where) {
+    t.terminal = where;
+    return t;
+}
+
+class terminal_walk : public ::testing::TestWithParam<terminal_row> {};
+
+TEST_P(terminal_walk, every_call_fails_in_each_way) {
+    const tool_run& t = GetParam().run;
+    int points = 0;
+    walk(t, points);
+    std::printf("%s: %d fault points\n", GetParam().name, points);
+    ::testing::Test::RecordProperty("fault_points", points);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    fault_walk, terminal_walk,
+    ::testing::Values(
+        terminal_row{"bigpow_trace",
+                     on_terminal(run_of("bigpow", "-99 3\r\n", "\n\n\n", signed_powers(-99, 3)), terminal_at::console)},
+        terminal_row{"bigpow_last_power",
+                     on_terminal(run_of("bigpow", "-7 5\r\n", "\n\n\n\n\n", signed_powers(-7, 5)), terminal_at::output)},
+        terminal_row{"permcount", on_terminal(run_of("permcount", "12\r\n"), terminal_at::output)},
+        terminal_row{"bigscale_negative", on_terminal(run_of("bigscale", "99999999\r\n-15\r\n"), terminal_at::output)},
+        terminal_row{"bigsum", on_terminal(run_of("bigsum", "98765432109876543210\r\n12345\r\n"), terminal_at::output)},
+        terminal_row{"bigprod", on_terminal(run_of("bigprod", "123456789\r\n987654321\r\n"), terminal_at::output)}),
+    [](const ::testing::TestParamInfo<terminal_row>& i) { return std::string(i.param.name); });
+
+// A second failure on the way out, after the first has been recorded: the
+// run ends with the first one's number and report, whatever the failures
+// that come after it, and the files hold what was written out before it.
+TEST(fault_walk, a_second_failure_after_the_first_changes_nothing) {
+    struct row {
+        const char* what;
+        tool_run run;
+        // The call that fails first, picked from the record of a clean run.
+        std::function<bool(const call&, int output_fd)> first;
+        fault first_kind;
+        const char* then;  // the next call of this name fails as well
+        const char* then_kind;
+    };
+    auto close_of_output = [](const call& c, int output_fd) { return c.name == "close" && c.fd == output_fd; };
+    auto write_to_output = [](const call& c, int output_fd) { return c.name == "write" && c.fd == output_fd; };
+    std::vector<row> rows = {
+        // The trace still waits in the console's buffer when the close of
+        // long1.sol fails: its write-out fails too.
+        {"bigpow: the close of the output, then the trace's write-out", run_of("bigpow", "-99 3\r\n", "\n\n\n"),
+         close_of_output, fault::io, "write", "nospace"},
+        {"bigpow: the close of the output, then the trace's short write", run_of("bigpow", "12 40\r\n", "\n"),
+         close_of_output, fault::nospace, "write", "io"},
+        // The line end is the last write to a terminal; the close follows.
+        {"bigsum: the line end on a terminal, then the close", run_of("bigsum", "123456789\r\n987654321\r\n"),
+         write_to_output, fault::nospace, "close", "io"},
+        {"permcount: a line end on a terminal, then the close", run_of("permcount", "3\r\n"), write_to_output,
+         fault::io, "close", "nospace"},
+        {"permcount: the close of the output, then a write", run_of("permcount", "30\r\n"), close_of_output,
+         fault::io, "write", "nospace"},
+        {"bigscale: the close of the output, then a write", run_of("bigscale", "999\r\n-7\r\n"), close_of_output,
+         fault::io, "write", "nospace"},
+        {"bigprod: the write-out at the close, then a write", run_of("bigprod", "12345\r\n6789\r\n"),
+         write_to_output, fault::nospace, "write", "io"},
+        {"bigsum: the close of the output, then a write", run_of("bigsum", "99\r\n1\r\n"), close_of_output,
+         fault::io, "write", "nospace"},
+    };
+    rows[2].run.terminal = terminal_at::output;
+    rows[3].run.terminal = terminal_at::output;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const tool_run& t = r.run;
+        support::scratch_dir record_dir("fault-walk");
+        std::string record = record_dir.path() + "/calls";
+        run_end clean = run(fault_tool(t), t, t.input, {{"TOOL_FAULT_LOG", record}});
+        ASSERT_EQ(clean.status, 0) << describe(clean);
+        std::vector<call> calls = parse_record(file_bytes(record).value_or(""));
+        int output_fd = -1;
+        long created_at = 0;
+        for (const call& c : calls)
+            if (c.name == "open_write") {
+                output_fd = static_cast<int>(c.result);
+                created_at = c.number;
+            }
+        // The last call that fits: the close, or the last write.
+        const call* first = nullptr;
+        for (const call& c : calls)
+            if (c.number > created_at && r.first(c, output_fd)) first = &c;
+        ASSERT_NE(first, nullptr);
+        long written = 0;
+        for (const call& c : calls)
+            if (c.number < first->number && c.number > created_at && c.name == "write" && c.fd == output_fd)
+                written += c.result;
+
+        run_end got = run(fault_tool(t), t, t.input,
+                          {{"TOOL_FAULT_AT", std::to_string(first->number)},
+                           {"TOOL_FAULT_KIND", kind_name(r.first_kind)},
+                           {"TOOL_FAULT_THEN", std::string(r.then) + ":" + r.then_kind}});
+        ASSERT_TRUE(got.exited) << "ended by signal " << got.status;
+        int n = error_number(r.first_kind);
+        EXPECT_EQ(got.status, n);
+        EXPECT_EQ(got.output, clean.output->substr(0, static_cast<std::size_t>(written)));
+        if (clean.out.empty() && std::string(r.then) == "write") {
+            // Nothing went to the console: the next write is the report's
+            // first, whose part the second failure loses (a windowed tool's
+            // message; its line end follows in a write of its own).
+            EXPECT_EQ(got.out, "");
+            EXPECT_EQ(got.err, t.windowed ? "\r\n" : "");
+        } else if (t.windowed) {
+            EXPECT_EQ(got.out, "");
+            expect_report(got.err, "", n, true, report_places(t.tool));
+        } else {
+            EXPECT_EQ(got.err, "");
+            // The console text that had not been written out is lost with
+            // the second failure; the report comes all the same.
+            expect_report(got.out, "", n, false, report_places(t.tool));
+        }
+    }
 }
 
 // A byte that cannot be read in the rest of the line that holds the
