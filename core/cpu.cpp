@@ -15,6 +15,9 @@
 #if CORE_FAST_SSE2
 #include "fast/sse2.h"
 #endif
+#if CORE_FAST_LIMBS128
+#include "fast/limbs128.h"
+#endif
 #if CORE_FAST_LIMBS32
 #include "fast/limbs32.h"
 #endif
@@ -45,6 +48,14 @@ constexpr forms word_forms = {"words",
 #endif
 
 #if CORE_FAST_SSE2
+// The product: on x86-64 in limbs of sixteen digits, elsewhere the SSE2
+// column sums of eight-digit limbs.
+#if CORE_FAST_LIMBS128
+constexpr auto sse2_mul_long_form = fast::limbs128::mul_long_digits;
+#else
+constexpr auto sse2_mul_long_form = fast::sse2::mul_long_digits;
+#endif
+
 // The SSE2 loops where they earn their place; the word forms for the rest.
 constexpr forms sse2_forms = {"sse2",
                               fast::sse2::digit_values,
@@ -52,7 +63,7 @@ constexpr forms sse2_forms = {"sse2",
                               fast::sse2::skip_to_digit,
                               fast::sse2::digit_text,
                               fast::groups::mul_small_steps,
-                              fast::sse2::mul_long_digits,
+                              sse2_mul_long_form,
                               limbs_times_form};
 
 // x86-64 has SSE2 on every CPU, fixed when compiling; i686 asks the CPU.

@@ -54,21 +54,87 @@ std::int32_t to_limbs(limb* limbs, const std::int32_t* x, std::int32_t n) {
     return worst <= 9 ? j : -1;
 }
 
-// cols[0..n) := the limbs of the number they stand for, each below limb_base.
+// floor(2^62 / 10^8) = 10 * 2^32 + reciprocal: 2^30 / 10^8 in 32 fractional
+// bits, less than 2^-32 short.
+constexpr std::uint32_t reciprocal = static_cast<std::uint32_t>((std::uint64_t{1} << 62) / limb_base - 10 * (std::uint64_t{1} << 32));
+
+// t / 10^8, and *rest := t mod 10^8, for t below 2^62, without a 64-bit
+// division (a library call on a 32-bit machine). x := t >> 30 fits a word;
+// q := x * (10 + reciprocal / 2^32) falls short of t / 10^8 by less than
+// 10.8 for the bits dropped and 1 for the reciprocal's, so the remainder
+// t - q * 10^8 is below 13 * 10^8 < 2^32 and its low word is the whole of
+// it; one division of that word by 10^8 sets q right.
+std::uint64_t split_limb(std::uint64_t t, std::uint32_t* rest) {
+    auto x = static_cast<std::uint32_t>(t >> 30);
+    std::uint64_t q = std::uint64_t{x} * 10 + ((std::uint64_t{x} * reciprocal) >> 32);
+    std::uint32_t r = static_cast<std::uint32_t>(t) - static_cast<std::uint32_t>(q) * limb_base;
+    std::uint32_t more = r / limb_base;
+    *rest = r - more * limb_base;
+    return q + more;
+}
+
+// cols[0..n) := the limbs of the number they stand for, each below
+// limb_base. Each column is below 256 * 10^16 and each carry below 2^35,
+// so each column and carry together are below 2^62.
 void carry_limbs(std::uint64_t* cols, std::int32_t n) {
     std::uint64_t carry = 0;
     for (std::int32_t c = 0; c < n; ++c) {
-        std::uint64_t t = cols[c] + carry;
-        carry = t / limb_base;
-        cols[c] = t - carry * limb_base;
+        std::uint32_t rest = 0;
+        carry = split_limb(cols[c] + carry, &rest);
+        cols[c] = rest;
     }
 }
 
-// Digit i (from 0, the least significant first) of the number in limbs.
+// Digit i (from 0, the least significant first) of the number in limbs
+// below 10^8.
 std::int32_t limb_digit(const std::uint64_t* limbs, std::int32_t i) {
-    std::uint64_t v = limbs[i / limb_digits];
+    auto v = static_cast<std::uint32_t>(limbs[i / limb_digits]);
     for (std::int32_t k = i % limb_digits; k > 0; --k) v /= 10;
     return static_cast<std::int32_t>(v % 10);
+}
+
+// Karatsuba's split, from this many limbs in each factor on: below it the
+// products of the halves and of their sums cost more in sums and
+// differences than the quarter of the limbs' products they save.
+constexpr std::int32_t split_from = 16;
+// A split adds two limbs, so each level doubles their bound: limbs below
+// 10^8 stay below 2^32 (their products below 2^64) for five levels.
+constexpr std::int32_t max_splits = 5;
+
+// The column sums of a times b (limbs below 2^32 / 2^depth) as sums does
+// them, through Karatsuba's split while both factors are long: with a =
+// a0 + a1 X, b = b0 + b1 X (X for h limbs), the columns of a0 b0, of a1 b1
+// and of (a0 + a1)(b0 + b1) - a0 b0 - a1 b1 (those of a0 b1 + a1 b0),
+// shifted by 0, 2h and h. Columns are sums of products, so the split gives
+// the same column sums, each exact modulo 2^64 on the way and below 2^64
+// in the end.
+void split_sums(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb,
+                column_sums sums, std::int32_t depth) {
+    std::int32_t h = ((na > nb ? na : nb) + 1) / 2;
+    if (na < split_from || nb < split_from || na <= h || nb <= h || depth == max_splits) {
+        sums(cols, a, na, b, nb);
+        return;
+    }
+    std::int32_t na1 = na - h;
+    std::int32_t nb1 = nb - h;
+    limb sum_a[max_limbs];
+    limb sum_b[max_limbs];
+    for (std::int32_t k = 0; k < h; ++k) {
+        sum_a[k] = a[k] + (k < na1 ? a[h + k] : 0);
+        sum_b[k] = b[k] + (k < nb1 ? b[h + k] : 0);
+    }
+    split_sums(cols, a, h, b, h, sums, depth + 1);
+    cols[2 * h - 1] = 0;
+    split_sums(cols + 2 * h, a + h, na1, b + h, nb1, sums, depth + 1);
+    // Zeroed, as cols is: the plain sums add to what a column holds.
+    std::uint64_t middle[2 * max_limbs];
+    for (std::int32_t k = 0; k < 2 * h - 1; ++k) middle[k] = 0;
+    split_sums(middle, sum_a, h, sum_b, h, sums, depth + 1);
+    // The middle's columns from max(na, nb) - 1 on are 0.
+    std::int32_t n_middle = (na > nb ? na : nb) - 1;
+    std::int32_t n_high = na1 + nb1 - 1;
+    for (std::int32_t k = 0; k < n_middle; ++k) middle[k] -= cols[k] + (k < n_high ? cols[2 * h + k] : 0);
+    for (std::int32_t k = 0; k < n_middle; ++k) cols[h + k] += middle[k];
 }
 
 }  // namespace
@@ -104,7 +170,7 @@ std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32
     // The columns of the limbs' products, and one more for the top carry;
     // all of them zeroed, so that no digit can come from one never set.
     std::uint64_t cols[2 * max_limbs] = {};
-    if (la > 0) sums(cols, limbs_a, la, limbs_b, lb);
+    if (la > 0) split_sums(cols, limbs_a, la, limbs_b, lb, sums, 0);
     carry_limbs(cols, la + lb);
     // The digits below the top place: eight a limb, then one by one.
     std::int32_t top = na + nb - 1;

@@ -18,7 +18,8 @@ inline constexpr std::int32_t limb_digits = 8;
 inline constexpr std::int32_t max_limbs = 256;
 
 // cols[c] := the sum of a[i] * b[j] over i + j = c, for c < na + nb - 1,
-// every limb below 2^32 (and so each product below 2^64).
+// every limb below 2^32 (and so each product below 2^64), the sums modulo
+// 2^64; cols[0..na + nb - 1) hold 0 before.
 using column_sums = void (*)(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb);
 
 // The column sums of the schoolbook product, row by row, in plain 64-bit
