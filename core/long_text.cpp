@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "long_text.h"
 
+#include <algorithm>
+
 #include "cpu.h"
 #include "failure.h"
 #include "run_error.h"
@@ -12,11 +14,7 @@ namespace {
 // x[0] := n, and x[1..n] := x[n..1].
 void settle(std::int32_t* x, std::int32_t n) {
     x[0] = n;
-    for (std::int32_t i = 1, j = n; i < j; ++i, --j) {
-        std::int32_t t = x[i];
-        x[i] = x[j];
-        x[j] = t;
-    }
+    std::reverse(x + 1, x + 1 + n);
 }
 
 }  // namespace

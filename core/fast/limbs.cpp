@@ -96,7 +96,7 @@ std::int32_t limb_digit(const std::uint64_t* limbs, std::int32_t i) {
 // Karatsuba's split, from this many limbs in each factor on: below it the
 // products of the halves and of their sums cost more in sums and
 // differences than the quarter of the limbs' products they save.
-constexpr std::int32_t split_from = 16;
+constexpr std::int32_t split_from = 48;
 // A split adds two limbs, so each level doubles their bound: limbs below
 // 10^8 stay below 2^32 (their products below 2^64) for five levels.
 constexpr std::int32_t max_splits = 5;
@@ -161,7 +161,7 @@ void schoolbook_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const 
 }
 
 std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
-                            std::int32_t nb, column_sums sums) {
+                            std::int32_t nb, column_sums sums, bool split) {
     limb limbs_a[max_limbs];
     limb limbs_b[max_limbs];
     std::int32_t la = to_limbs(limbs_a, a, na);
@@ -170,7 +170,7 @@ std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32
     // The columns of the limbs' products, and one more for the top carry;
     // all of them zeroed, so that no digit can come from one never set.
     std::uint64_t cols[2 * max_limbs] = {};
-    if (la > 0) split_sums(cols, limbs_a, la, limbs_b, lb, sums, 0);
+    if (la > 0) split_sums(cols, limbs_a, la, limbs_b, lb, sums, split ? 0 : max_splits);
     carry_limbs(cols, la + lb);
     // The digits below the top place: eight a limb, then one by one.
     std::int32_t top = na + nb - 1;
@@ -187,7 +187,7 @@ std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32
 
 std::int32_t mul_long_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
                              std::int32_t nb) {
-    return product_digits(out, a, na, b, nb, schoolbook_rows);
+    return product_digits(out, a, na, b, nb, schoolbook_rows, true);
 }
 
 }  // namespace fast::limbs

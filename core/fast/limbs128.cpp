@@ -85,9 +85,9 @@ void column_sums(u128* cols, const std::uint64_t* a, std::int32_t na, const std:
         const std::uint64_t* x = a + first;
         const std::uint64_t* y = b_down + (nb - 1 - c + first);
         u128 sum = 0;
-        // One sum, four products a step: each product's two words added
+        // One sum, eight products a step: each product's two words added
         // to it with a carry, four instructions a product.
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (std::int32_t i = 0; i < count; ++i) sum += static_cast<u128>(x[i]) * y[i];
         cols[c] = sum;
     }

@@ -168,7 +168,7 @@ std::int32_t digit_text(unsigned char* out, const std::int32_t* x, std::int32_t 
 
 std::int32_t mul_long_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
                              std::int32_t nb) {
-    return limbs::product_digits(out, a, na, b, nb, schoolbook_columns);
+    return limbs::product_digits(out, a, na, b, nb, schoolbook_columns, false);
 }
 
 }  // namespace fast::sse2
