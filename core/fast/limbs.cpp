@@ -3,15 +3,18 @@
 // limbs stands for 64 products of digits. The products are summed in 64-bit
 // columns, then carried and split back into digits.
 //
-// Speeds: bigprod. Runs on every build but the portable one (x86 takes the
-// column sums of sse2.cpp instead). Earns (bench/run jobs, callgrind
+// Speeds: bigprod. Runs on every build but the portable one and x86-64
+// (which takes limbs128.cpp's product; i686 with SSE2 takes the column sums
+// of sse2.cpp). The carry splits each column by 10^8 without a 64-bit
+// division, which a 32-bit machine makes in a library call. Earns (bench/run jobs, callgrind
 // instructions of the whole process, with this form and with the portable
 // schoolbook product on digits in its place):
 //   i686 plain  bigprod_500   0.225 M against 2.28 M
 //               bigprod_1000  0.316 M against 8.40 M
-// A Karatsuba level over the limbs went: on the builds that ran it (those
-// without SSE2) it saved less than 3 % of bigprod_1000 (0.297 M with it in
-// the release before, i686 plain).
+// Karatsuba's split over the limbs went: on the builds that run these rows
+// (those without SSE2) a single level saved less than 3 % of bigprod_1000
+// (0.297 M with it in the release before, i686 plain), and two levels down
+// to 48 limbs 5.9 % (0.258 M against 0.274 M, with the carry below).
 // Bounds: a column sums at most max_limbs = 256 products, each below
 // 10^16, and 2^64 would hold 1844 of them.
 #include "limbs.h"
@@ -93,50 +96,6 @@ std::int32_t limb_digit(const std::uint64_t* limbs, std::int32_t i) {
     return static_cast<std::int32_t>(v % 10);
 }
 
-// Karatsuba's split, from this many limbs in each factor on: below it the
-// products of the halves and of their sums cost more in sums and
-// differences than the quarter of the limbs' products they save.
-constexpr std::int32_t split_from = 48;
-// A split adds two limbs, so each level doubles their bound: limbs below
-// 10^8 stay below 2^32 (their products below 2^64) for five levels.
-constexpr std::int32_t max_splits = 5;
-
-// The column sums of a times b (limbs below 2^32 / 2^depth) as sums does
-// them, through Karatsuba's split while both factors are long: with a =
-// a0 + a1 X, b = b0 + b1 X (X for h limbs), the columns of a0 b0, of a1 b1
-// and of (a0 + a1)(b0 + b1) - a0 b0 - a1 b1 (those of a0 b1 + a1 b0),
-// shifted by 0, 2h and h. Columns are sums of products, so the split gives
-// the same column sums, each exact modulo 2^64 on the way and below 2^64
-// in the end.
-void split_sums(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb,
-                column_sums sums, std::int32_t depth) {
-    std::int32_t h = ((na > nb ? na : nb) + 1) / 2;
-    if (na < split_from || nb < split_from || na <= h || nb <= h || depth == max_splits) {
-        sums(cols, a, na, b, nb);
-        return;
-    }
-    std::int32_t na1 = na - h;
-    std::int32_t nb1 = nb - h;
-    limb sum_a[max_limbs];
-    limb sum_b[max_limbs];
-    for (std::int32_t k = 0; k < h; ++k) {
-        sum_a[k] = a[k] + (k < na1 ? a[h + k] : 0);
-        sum_b[k] = b[k] + (k < nb1 ? b[h + k] : 0);
-    }
-    split_sums(cols, a, h, b, h, sums, depth + 1);
-    cols[2 * h - 1] = 0;
-    split_sums(cols + 2 * h, a + h, na1, b + h, nb1, sums, depth + 1);
-    // Zeroed, as cols is: the plain sums add to what a column holds.
-    std::uint64_t middle[2 * max_limbs];
-    for (std::int32_t k = 0; k < 2 * h - 1; ++k) middle[k] = 0;
-    split_sums(middle, sum_a, h, sum_b, h, sums, depth + 1);
-    // The middle's columns from max(na, nb) - 1 on are 0.
-    std::int32_t n_middle = (na > nb ? na : nb) - 1;
-    std::int32_t n_high = na1 + nb1 - 1;
-    for (std::int32_t k = 0; k < n_middle; ++k) middle[k] -= cols[k] + (k < n_high ? cols[2 * h + k] : 0);
-    for (std::int32_t k = 0; k < n_middle; ++k) cols[h + k] += middle[k];
-}
-
 }  // namespace
 
 // Each product of two values below 2^32, which a 32-bit machine makes in
@@ -161,7 +120,7 @@ void schoolbook_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const 
 }
 
 std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
-                            std::int32_t nb, column_sums sums, bool split) {
+                            std::int32_t nb, column_sums sums) {
     limb limbs_a[max_limbs];
     limb limbs_b[max_limbs];
     std::int32_t la = to_limbs(limbs_a, a, na);
@@ -170,7 +129,7 @@ std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32
     // The columns of the limbs' products, and one more for the top carry;
     // all of them zeroed, so that no digit can come from one never set.
     std::uint64_t cols[2 * max_limbs] = {};
-    if (la > 0) split_sums(cols, limbs_a, la, limbs_b, lb, sums, split ? 0 : max_splits);
+    if (la > 0) sums(cols, limbs_a, la, limbs_b, lb);
     carry_limbs(cols, la + lb);
     // The digits below the top place: eight a limb, then one by one.
     std::int32_t top = na + nb - 1;
@@ -187,7 +146,7 @@ std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32
 
 std::int32_t mul_long_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
                              std::int32_t nb) {
-    return product_digits(out, a, na, b, nb, schoolbook_rows, true);
+    return product_digits(out, a, na, b, nb, schoolbook_rows);
 }
 
 }  // namespace fast::limbs

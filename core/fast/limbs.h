@@ -26,10 +26,9 @@ using column_sums = void (*)(std::uint64_t* cols, const limb* a, std::int32_t na
 // arithmetic.
 void schoolbook_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb);
 
-// mul_long_digits with the column sums of sums, through Karatsuba's split
-// of long factors where split is set.
+// mul_long_digits with the column sums of sums.
 std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
-                            std::int32_t nb, column_sums sums, bool split);
+                            std::int32_t nb, column_sums sums);
 
 // mul_long_digits with the plain column sums.
 std::int32_t mul_long_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,

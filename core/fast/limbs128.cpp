@@ -11,7 +11,10 @@
 // machine there). Earns (bench/run, callgrind instructions of the whole
 // process, x86-64, with this form and with the SSE2 column sums of
 // eight-digit limbs in its place):
-//   bigprod_1000  see the commit that adds it
+//   bigprod_1000  0.160 M against 0.201 M
+//   bigprod_500   0.132 M against 0.146 M
+// Karatsuba's split, one level from 32 limbs, saved nothing here (0.1672 M
+// with it against 0.1670 M without, bigprod_1000).
 // Bounds: at each constant below.
 #include "limbs128.h"
 

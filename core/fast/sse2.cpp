@@ -6,15 +6,15 @@
 // for SSE2 can stand in for theirs.
 //
 // Speeds: the scans of the reading, the digit values of a run, the text of
-// a number's digits, the column sums of mul_long. Runs on x86-64, and on i686 where the CPU has
-// SSE2. Earns (bench/run jobs, callgrind instructions of the whole process,
+// a number's digits, the column sums of mul_long (i686 only). Runs on x86-64, and on i686
+// where the CPU has SSE2. Earns (bench/run jobs, callgrind instructions of the whole process,
 // with this file's form and with the words set's in its place):
 //   the scans        x86-64  bigscale_letters  9.16 M against 11.41 M
 //                    i686    bigscale_letters 10.40 M against 21.82 M
 //   the digits' text x86-64  bigpow_2_3321    18.96 M against 25.58 M
 //                    i686    bigpow_2_3321    18.85 M against 24.51 M
-//   the column sums  x86-64  bigprod_1000     0.253 M against 0.319 M
-//                    (on i686 3 %: 0.301 M against 0.310 M)
+//   the column sums  i686    bigprod_1000     0.253 M against 0.261 M (3 %;
+//                    x86-64 takes limbs128.cpp's product instead)
 //   the digit values x86-64  bigprod_1000     0.211 M against 0.217 M
 //                    i686    bigprod_1000     0.258 M against 0.265 M,
 //                    kept for bigprod's target, at most twice the floor's
@@ -168,7 +168,7 @@ std::int32_t digit_text(unsigned char* out, const std::int32_t* x, std::int32_t 
 
 std::int32_t mul_long_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
                              std::int32_t nb) {
-    return limbs::product_digits(out, a, na, b, nb, schoolbook_columns, false);
+    return limbs::product_digits(out, a, na, b, nb, schoolbook_columns);
 }
 
 }  // namespace fast::sse2

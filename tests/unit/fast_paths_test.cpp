@@ -536,6 +536,39 @@ TEST_P(fast_mul_long, gives_the_elements_and_the_count_of_the_rows) {
     }
 }
 
+// Lengths around the limbs of eight and sixteen digits, factors of all
+// nines (the largest columns and carries), of zeros, and of nines over
+// zeros, where a carry runs through many limbs: the elements of the rows.
+TEST_P(fast_mul_long, gives_the_rows_elements_around_limb_lengths_with_nines_and_zeros) {
+    const std::int32_t lengths[] = {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 1000, 2048};
+    const std::int32_t cap = 2 * long_ops::mul_long_max + 2;
+    auto fill = [](std::int32_t n, int kind) {
+        elements x(static_cast<std::size_t>(n) + 1);
+        x[0] = n;
+        for (std::int32_t i = 1; i <= n; ++i)
+            x[static_cast<std::size_t>(i)] = kind == 0 ? 9 : kind == 1 ? 0 : kind == 2 ? (i == n ? 1 : 0) : (i * 7 + 3) % 10;
+        return x;
+    };
+    for (std::int32_t na : lengths) {
+        for (std::int32_t nb : lengths) {
+            if ((na > 64 || nb > 64) && na != nb && na > 2 && nb > 2) continue;  // the long ones with each short one
+            for (int kind_a = 0; kind_a < 4; ++kind_a) {
+                for (int kind_b : {0, 3}) {
+                    elements a = fill(na, kind_a);
+                    elements b = fill(nb, kind_b);
+                    SCOPED_TRACE(std::to_string(na) + " x " + std::to_string(nb) + ", kinds " + std::to_string(kind_a) +
+                                 " " + std::to_string(kind_b));
+                    elements plain;
+                    ASSERT_TRUE(by_portable([&] { return statements::product_by_rows(plain, a.data(), b.data(), cap); }));
+                    elements fast(cap + 1, 0);
+                    ASSERT_TRUE(long_ops::mul_long(fast.data(), cap, a.data(), b.data()));
+                    ASSERT_EQ(fast, plain);
+                }
+            }
+        }
+    }
+}
+
 TEST_P(fast_mul_long, takes_factors_of_exactly_the_longest_length_and_refuses_one_more) {
     std::mt19937 rng(37);
     const std::int32_t longest = long_ops::mul_long_max;
