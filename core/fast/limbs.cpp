@@ -41,9 +41,8 @@ limb limb_of(const std::int32_t* p, std::int32_t count, std::uint32_t* worst) {
     return v;
 }
 
-// limbs[j] := the limb of the digits x[8j .. 8j + 8) (fewer in the top
-// limb), the least significant first; returns the number of limbs, or -1
-// when an element is no digit.
+}  // namespace
+
 std::int32_t to_limbs(limb* limbs, const std::int32_t* x, std::int32_t n) {
     std::uint32_t worst = 0;
     std::int32_t j = 0;
@@ -57,23 +56,33 @@ std::int32_t to_limbs(limb* limbs, const std::int32_t* x, std::int32_t n) {
     return worst <= 9 ? j : -1;
 }
 
-// floor(2^62 / 10^8) = 10 * 2^32 + reciprocal: 2^30 / 10^8 in 32 fractional
-// bits, less than 2^-32 short.
-constexpr std::uint32_t reciprocal = static_cast<std::uint32_t>((std::uint64_t{1} << 62) / limb_base - 10 * (std::uint64_t{1} << 32));
+namespace {
 
-// t / 10^8, and *rest := t mod 10^8, for t below 2^62, without a 64-bit
-// division (a library call on a 32-bit machine). x := t >> 30 fits a word;
-// q := x * (10 + reciprocal / 2^32) falls short of t / 10^8 by less than
-// 10.8 for the bits dropped and 1 for the reciprocal's, so the remainder
-// t - q * 10^8 is below 13 * 10^8 < 2^32 and its low word is the whole of
-// it; one division of that word by 10^8 sets q right.
+// floor(2^58 / 10^8) = 2882303761, below 2^32: 1 / 10^8 in 58 fractional
+// bits, less than 1 short.
+constexpr std::uint32_t reciprocal = static_cast<std::uint32_t>((std::uint64_t{1} << 58) / limb_base);
+
+// t / 10^8, and *rest := t mod 10^8, for t below 2^62, in 32-bit pieces
+// (a 64-bit division is a library call on a 32-bit machine). With t = h
+// 2^32 + l and h = hq 10^8 + hr (h below 2^30, so hq at most 10), the
+// quotient is hq 2^32 + y / 10^8 for y := hr 2^32 + l, below 10^8 2^32 <
+// 2^59, whose quotient fits a word. x := y >> 27 does too (below 3.2 *
+// 10^9); q := x * reciprocal >> 31 falls short of y / 10^8 by less than
+// 1.35 for the bits dropped and x / 2^31 < 1.5 for the reciprocal's
+// cut-off, so by at most 3: the remainder y - q 10^8 is below 4 * 10^8 <
+// 2^32 and its low word (l - q 10^8) is the whole of it, and one division
+// of that word by 10^8 sets q right.
 std::uint64_t split_limb(std::uint64_t t, std::uint32_t* rest) {
-    auto x = static_cast<std::uint32_t>(t >> 30);
-    std::uint64_t q = std::uint64_t{x} * 10 + ((std::uint64_t{x} * reciprocal) >> 32);
-    std::uint32_t r = static_cast<std::uint32_t>(t) - static_cast<std::uint32_t>(q) * limb_base;
+    auto h = static_cast<std::uint32_t>(t >> 32);
+    auto l = static_cast<std::uint32_t>(t);
+    std::uint32_t hq = h / limb_base;
+    std::uint32_t hr = h - hq * limb_base;
+    std::uint32_t x = hr << 5 | l >> 27;
+    auto q = static_cast<std::uint32_t>((std::uint64_t{x} * reciprocal) >> 31);
+    std::uint32_t r = l - q * limb_base;
     std::uint32_t more = r / limb_base;
     *rest = r - more * limb_base;
-    return q + more;
+    return (std::uint64_t{hq} << 32) + q + more;
 }
 
 // cols[0..n) := the limbs of the number they stand for, each below
@@ -119,34 +128,38 @@ void schoolbook_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const 
     }
 }
 
+void limb_digits_of(std::int32_t* out, const std::uint64_t* limbs, std::int32_t count) {
+    for (std::int32_t j = 0; j < count; ++j, out += limb_digits) {
+        auto v = static_cast<std::uint32_t>(limbs[j]);
+        std::uint32_t high = v / 10000;
+        put_four_digits(out, v - high * 10000);
+        put_four_digits(out + 4, high);
+    }
+}
+
 std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
-                            std::int32_t nb, column_sums sums) {
+                            std::int32_t nb, limbs_of_digits limbs_of, column_sums sums, digits_of_limbs digits_of) {
     limb limbs_a[max_limbs];
     limb limbs_b[max_limbs];
-    std::int32_t la = to_limbs(limbs_a, a, na);
-    std::int32_t lb = to_limbs(limbs_b, b, nb);
+    std::int32_t la = limbs_of(limbs_a, a, na);
+    std::int32_t lb = limbs_of(limbs_b, b, nb);
     if (la < 0 || lb < 0) return -1;
     // The columns of the limbs' products, and one more for the top carry;
     // all of them zeroed, so that no digit can come from one never set.
-    std::uint64_t cols[2 * max_limbs] = {};
+    std::uint64_t cols[column_room] = {};
     if (la > 0) sums(cols, limbs_a, la, limbs_b, lb);
     carry_limbs(cols, la + lb);
     // The digits below the top place: eight a limb, then one by one.
     std::int32_t top = na + nb - 1;
-    std::int32_t i = 0;
-    for (; i + limb_digits <= top; i += limb_digits) {
-        std::uint32_t v = static_cast<std::uint32_t>(cols[i / limb_digits]);
-        std::uint32_t high = v / 10000;
-        put_four_digits(out + i, v - high * 10000);
-        put_four_digits(out + i + 4, high);
-    }
+    std::int32_t i = top / limb_digits * limb_digits;
+    digits_of(out, cols, top / limb_digits);
     for (; i < top; ++i) out[i] = limb_digit(cols, i);
     return limb_digit(cols, top);
 }
 
 std::int32_t mul_long_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
                              std::int32_t nb) {
-    return product_digits(out, a, na, b, nb, schoolbook_rows);
+    return product_digits(out, a, na, b, nb, to_limbs, schoolbook_rows, limb_digits_of);
 }
 
 }  // namespace fast::limbs
