@@ -101,6 +101,7 @@ void schoolbook_columns(std::uint64_t* cols, const limbs::limb* a, std::int32_t 
         __m128i s5 = _mm_setzero_si128();
         const std::uint64_t* y = lanes + block + c - first;
         const std::uint64_t* x_end = a_twice + 2 * (last + 1);
+#pragma GCC unroll 2
         for (const std::uint64_t* xp = a_twice + 2 * first; xp != x_end; xp += 2, --y) {
             __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(xp));
             const __m128i* v = reinterpret_cast<const __m128i*>(y);
