@@ -6,20 +6,29 @@
 // for SSE2 can stand in for theirs.
 //
 // Speeds: the scans of the reading, the digit values of a run, the text of
-// a number's digits, the column sums of mul_long (i686 only). Runs on x86-64, and on i686
-// where the CPU has SSE2. Earns (bench/run jobs, callgrind instructions of the whole process,
+// a number's digits, and on i686 the product of mul_long (its column sums,
+// its digits into limbs and its limbs into digits; x86-64 takes
+// limbs128.cpp's product). Runs on x86-64, and on i686 where the CPU has
+// SSE2. Earns (bench/run jobs, callgrind instructions of the whole process,
 // with this file's form and with the words set's in its place):
 //   the scans        x86-64  bigscale_letters  9.16 M against 11.41 M
 //                    i686    bigscale_letters 10.40 M against 21.82 M
 //   the digits' text x86-64  bigpow_2_3321    18.96 M against 25.58 M
 //                    i686    bigpow_2_3321    18.85 M against 24.51 M
-//   the column sums  i686    bigprod_1000     0.253 M against 0.261 M (3 %;
-//                    x86-64 takes limbs128.cpp's product instead)
+//   the column sums  i686    bigprod_1000     0.207 M against 0.250 M
+//                             bigprod_500      0.166 M against 0.178 M
+//   the product's digits into limbs and limbs into digits, each kept for
+//   bigprod's target (at most 1.5 times the floor's instructions):
+//                    i686    bigprod_1000     0.207 M against 0.214 M and
+//                                             against 0.211 M
 //   the digit values x86-64  bigprod_1000     0.211 M against 0.217 M
 //                    i686    bigprod_1000     0.258 M against 0.265 M,
 //                    kept for bigprod's target, at most twice the floor's
 //                    instructions (1.96 with them, 2.01 without, x86-64)
-// Bounds: sixteen bytes a block; the column sums take limbs below 2^32.
+// Bounds: sixteen bytes a block; the column sums take limbs below 2^32,
+// each a product below 2^64, at most max_limbs = 256 of them a column
+// (below 2^64 with room for 1844); the bounds of the digits' lanes at
+// each function.
 #include "sse2.h"
 
 #include <emmintrin.h>
