@@ -58,31 +58,25 @@ std::int32_t to_limbs(limb* limbs, const std::int32_t* x, std::int32_t n) {
 
 namespace {
 
-// floor(2^58 / 10^8) = 2882303761, below 2^32: 1 / 10^8 in 58 fractional
-// bits, less than 1 short.
-constexpr std::uint32_t reciprocal = static_cast<std::uint32_t>((std::uint64_t{1} << 58) / limb_base);
-
-// t / 10^8, and *rest := t mod 10^8, for t below 2^62, in 32-bit pieces
-// (a 64-bit division is a library call on a 32-bit machine). With t = h
-// 2^32 + l and h = hq 10^8 + hr (h below 2^30, so hq at most 10), the
-// quotient is hq 2^32 + y / 10^8 for y := hr 2^32 + l, below 10^8 2^32 <
-// 2^59, whose quotient fits a word. x := y >> 27 does too (below 3.2 *
-// 10^9); q := x * reciprocal >> 31 falls short of y / 10^8 by less than
-// 1.35 for the bits dropped and x / 2^31 < 1.5 for the reciprocal's
-// cut-off, so by at most 3: the remainder y - q 10^8 is below 4 * 10^8 <
-// 2^32 and its low word (l - q 10^8) is the whole of it, and one division
-// of that word by 10^8 sets q right.
+// t / 10^8, and *rest := t mod 10^8, for t below 2^62, without a 64-bit
+// division (a library call on a 32-bit machine): q := t * 10^-8 in double
+// precision, cut to an integer, is within 1 of the quotient (t as a double
+// is off by at most 2^9, the product by at most 2^-52 of it, together far
+// below 1), so the remainder t - q 10^8 lies between -10^8 and 2 10^8, fits
+// a 32-bit word and is its low word; one step of 10^8 sets it right.
 std::uint64_t split_limb(std::uint64_t t, std::uint32_t* rest) {
-    auto h = static_cast<std::uint32_t>(t >> 32);
-    auto l = static_cast<std::uint32_t>(t);
-    std::uint32_t hq = h / limb_base;
-    std::uint32_t hr = h - hq * limb_base;
-    std::uint32_t x = hr << 5 | l >> 27;
-    auto q = static_cast<std::uint32_t>((std::uint64_t{x} * reciprocal) >> 31);
-    std::uint32_t r = l - q * limb_base;
-    std::uint32_t more = r / limb_base;
-    *rest = r - more * limb_base;
-    return (std::uint64_t{hq} << 32) + q + more;
+    constexpr std::int32_t base = static_cast<std::int32_t>(limb_base);
+    auto q = static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(t)) * 1e-8);
+    auto r = static_cast<std::int32_t>(static_cast<std::uint32_t>(t) - static_cast<std::uint32_t>(q) * limb_base);
+    if (r < 0) {
+        r += base;
+        --q;
+    } else if (r >= base) {
+        r -= base;
+        ++q;
+    }
+    *rest = static_cast<std::uint32_t>(r);
+    return static_cast<std::uint64_t>(q);
 }
 
 // cols[0..n) := the limbs of the number they stand for, each below
