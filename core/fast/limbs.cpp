@@ -9,8 +9,8 @@
 // division, which a 32-bit machine makes in a library call. Earns (bench/run jobs, callgrind
 // instructions of the whole process, with this form and with the portable
 // schoolbook product on digits in its place):
-//   i686 plain  bigprod_500   0.190 M against 2.25 M
-//               bigprod_1000  0.274 M against 8.36 M
+//   i686 plain  bigprod_500   0.188 M against 2.25 M
+//               bigprod_1000  0.270 M against 8.36 M
 // Karatsuba's split over the limbs went: on the builds that run these rows
 // (those without SSE2) a single level saved less than 3 % of bigprod_1000
 // (0.297 M with it in the release before, i686 plain), and two levels down

@@ -100,35 +100,25 @@ void column_sums(u128* cols, const std::uint64_t* a, std::int32_t na, const std:
 // less than 2^-117 too large.
 constexpr std::uint64_t reciprocal = 16615349947311448412ULL;
 
-// cols[0..n) := the limbs of the number the columns stand for, each below
-// 10^16. Each t := column + carry is below 2^115; q := t * reciprocal >>
-// 117 exceeds t / 10^16 by less than t / 2^117 < 1/4, so it is the quotient
-// or one more, and the remainder t - q * 10^16, between -10^16 and 10^16,
-// is its low 64 bits taken as signed.
-void carry_limbs(u128* cols, std::uint64_t* limbs, std::int32_t n) {
-    std::uint64_t carry = 0;
-    for (std::int32_t c = 0; c < n; ++c) {
-        u128 t = cols[c] + carry;
-        auto high = static_cast<std::uint64_t>(t >> 64);
-        auto low = static_cast<std::uint64_t>(t);
-        u128 x = static_cast<u128>(high) * reciprocal +
-                 static_cast<std::uint64_t>((static_cast<u128>(low) * reciprocal) >> 64);
-        auto q = static_cast<std::uint64_t>(x >> 53);
-        std::uint64_t r = low - q * limb_base;
-        if (static_cast<std::int64_t>(r) < 0) {
-            r += limb_base;
-            --q;
-        }
-        limbs[c] = r;
-        carry = q;
+// The limb below 10^16 of the column col with the carry from the columns
+// below it, and *carry := the carry out. t := col + carry is below 2^115; q
+// := t * reciprocal >> 117 exceeds t / 10^16 by less than t / 2^117 < 1/4,
+// so it is the quotient or one more, and the remainder t - q * 10^16 is its
+// low 64 bits, wrapped round past 2^64 - 10^16 in the second case.
+std::uint64_t next_limb(u128 col, std::uint64_t* carry) {
+    u128 t = col + *carry;
+    auto high = static_cast<std::uint64_t>(t >> 64);
+    auto low = static_cast<std::uint64_t>(t);
+    u128 x = static_cast<u128>(high) * reciprocal +
+             static_cast<std::uint64_t>((static_cast<u128>(low) * reciprocal) >> 64);
+    auto q = static_cast<std::uint64_t>(x >> 53);
+    std::uint64_t r = low - q * limb_base;
+    if (r >= limb_base) {
+        r += limb_base;
+        --q;
     }
-}
-
-// Digit i (from 0, the least significant first) of the number in limbs.
-std::int32_t limb_digit(const std::uint64_t* limbs, std::int32_t i) {
-    std::uint64_t v = limbs[i / limb_digits];
-    for (std::int32_t k = i % limb_digits; k > 0; --k) v /= 10;
-    return static_cast<std::int32_t>(v % 10);
+    *carry = q;
+    return r;
 }
 
 // dst[0..8) := the eight digits of v below 10^8, the least significant first.
@@ -153,19 +143,28 @@ std::int32_t mul_long_digits(std::int32_t* out, const std::int32_t* a, std::int3
     std::int32_t n = la + lb;
     if (la > 0) column_sums(cols, limbs_a, la, limbs_b, lb);
     for (std::int32_t c = la > 0 ? n - 1 : 0; c < n; ++c) cols[c] = 0;
-    std::uint64_t limbs[2 * max_limbs];
-    carry_limbs(cols, limbs, n);
-    // The digits below the top place: sixteen a limb, then one by one.
+    // Each column carried into its limb, and the limb's digits: sixteen at
+    // once below the top place, then one by one up to it (the top place,
+    // na + nb - 1, is below 16 n).
     std::int32_t top = na + nb - 1;
-    std::int32_t i = 0;
-    for (; i + limb_digits <= top; i += limb_digits) {
-        std::uint64_t v = limbs[i / limb_digits];
-        auto high = static_cast<std::uint32_t>(v / oct_base);
-        put_eight_digits(out + i, static_cast<std::uint32_t>(v - std::uint64_t{high} * oct_base));
-        put_eight_digits(out + i + 8, high);
+    std::int32_t top_digit = 0;
+    std::uint64_t carry = 0;
+    for (std::int32_t c = 0; c < n; ++c) {
+        std::uint64_t limb = next_limb(cols[c], &carry);
+        std::int32_t i = c * limb_digits;
+        if (i + limb_digits <= top) {
+            auto high = static_cast<std::uint32_t>(limb / oct_base);
+            put_eight_digits(out + i, static_cast<std::uint32_t>(limb - std::uint64_t{high} * oct_base));
+            put_eight_digits(out + i + 8, high);
+            continue;
+        }
+        for (std::int32_t k = i; k <= top && k < i + limb_digits; ++k, limb /= 10) {
+            auto d = static_cast<std::int32_t>(limb % 10);
+            if (k < top) out[k] = d;
+            else top_digit = d;
+        }
     }
-    for (; i < top; ++i) out[i] = limb_digit(limbs, i);
-    return limb_digit(limbs, top);
+    return top_digit;
 }
 
 }  // namespace fast::limbs128

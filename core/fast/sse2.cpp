@@ -21,6 +21,8 @@
 //   bigprod's target (at most 1.5 times the floor's instructions):
 //                    i686    bigprod_1000     0.207 M against 0.214 M and
 //                                             against 0.211 M
+//   (measured with the carry's quotients in 32-bit pieces; with their
+//   double estimate bigprod_1000 is 0.202 M)
 //   the digit values x86-64  bigprod_1000     0.211 M against 0.217 M
 //                    i686    bigprod_1000     0.258 M against 0.265 M,
 //                    kept for bigprod's target, at most twice the floor's
@@ -33,6 +35,7 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "bytes.h"
@@ -98,7 +101,10 @@ void schoolbook_columns(std::uint64_t* cols, const limbs::limb* a, std::int32_t 
     for (std::int32_t j = 0; j < block; ++j) lanes[j] = 0;
     for (std::int32_t j = 0; j < nb; ++j) lanes[block + j] = static_cast<std::uint32_t>(b[j]);
     for (std::int32_t j = nb + block; j < nb + 2 * block; ++j) lanes[j] = 0;
-    for (std::int32_t i = 0; i < na; ++i) a_twice[2 * i] = a_twice[2 * i + 1] = static_cast<std::uint32_t>(a[i]);
+    for (std::int32_t i = 0; i < na; ++i) {
+        std::uint64_t* at = a_twice + static_cast<std::ptrdiff_t>(i) * 2;
+        at[0] = at[1] = static_cast<std::uint32_t>(a[i]);
+    }
     for (std::int32_t c = 0; c + 1 < na + nb; c += block) {
         std::int32_t first = c - nb + 1 > 0 ? c - nb + 1 : 0;
         std::int32_t last = c + block - 1 < na - 1 ? c + block - 1 : na - 1;
@@ -109,9 +115,9 @@ void schoolbook_columns(std::uint64_t* cols, const limbs::limb* a, std::int32_t 
         __m128i s4 = _mm_setzero_si128();
         __m128i s5 = _mm_setzero_si128();
         const std::uint64_t* y = lanes + block + c - first;
-        const std::uint64_t* x_end = a_twice + 2 * (last + 1);
+        const std::uint64_t* x_end = a_twice + static_cast<std::ptrdiff_t>(last + 1) * 2;
 #pragma GCC unroll 2
-        for (const std::uint64_t* xp = a_twice + 2 * first; xp != x_end; xp += 2, --y) {
+        for (const std::uint64_t* xp = a_twice + static_cast<std::ptrdiff_t>(first) * 2; xp != x_end; xp += 2, --y) {
             __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(xp));
             const __m128i* v = reinterpret_cast<const __m128i*>(y);
             s0 = _mm_add_epi64(s0, _mm_mul_epu32(_mm_loadu_si128(v), x));
@@ -179,7 +185,8 @@ void limb_digits_of(std::int32_t* out, const std::uint64_t* limbs, std::int32_t 
     const __m128i ten = _mm_set1_epi16(10);
     const __m128i none = _mm_setzero_si128();
     std::int32_t j = 0;
-    for (; count - j >= 2; j += 2, out += 2 * limbs::limb_digits) {
+    constexpr auto two_limbs = static_cast<std::ptrdiff_t>(limbs::limb_digits) * 2;
+    for (; count - j >= 2; j += 2, out += two_limbs) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(limbs + j));
         __m128i high = _mm_srli_epi64(_mm_mul_epu32(v, by_ten_thousand), 45);
         __m128i low = _mm_sub_epi64(v, _mm_mul_epu32(high, ten_thousand));
