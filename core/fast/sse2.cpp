@@ -116,7 +116,7 @@ void schoolbook_columns(std::uint64_t* cols, const limbs::limb* a, std::int32_t 
         __m128i s5 = _mm_setzero_si128();
         const std::uint64_t* y = lanes + block + c - first;
         const std::uint64_t* x_end = a_twice + static_cast<std::ptrdiff_t>(last + 1) * 2;
-#pragma GCC unroll 2
+#pragma GCC unroll 4
         for (const std::uint64_t* xp = a_twice + static_cast<std::ptrdiff_t>(first) * 2; xp != x_end; xp += 2, --y) {
             __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(xp));
             const __m128i* v = reinterpret_cast<const __m128i*>(y);
@@ -180,7 +180,7 @@ void limb_digits_of(std::int32_t* out, const std::uint64_t* limbs, std::int32_t 
     const __m128i by_ten_thousand = _mm_set1_epi32(static_cast<std::int32_t>(3518437209U));
     const __m128i ten_thousand = _mm_set1_epi32(10000);
     const __m128i by_hundred = _mm_set1_epi16(5243);
-    const __m128i hundred = _mm_set1_epi16(100);
+    const __m128i hundred = _mm_set1_epi32(100);  // 100 and 0 in each pair of 16-bit lanes
     const __m128i by_ten = _mm_set1_epi16(6554);
     const __m128i ten = _mm_set1_epi16(10);
     const __m128i none = _mm_setzero_si128();
@@ -192,10 +192,12 @@ void limb_digits_of(std::int32_t* out, const std::uint64_t* limbs, std::int32_t 
         __m128i low = _mm_sub_epi64(v, _mm_mul_epu32(high, ten_thousand));
         __m128i quads = _mm_or_si128(low, _mm_slli_epi64(high, 32));
         __m128i pair_high = _mm_srli_epi16(_mm_mulhi_epu16(quads, by_hundred), 3);
-        __m128i pair_low = _mm_sub_epi16(quads, _mm_mullo_epi16(pair_high, hundred));
+        __m128i pair_low = _mm_sub_epi32(quads, _mm_madd_epi16(pair_high, hundred));
         __m128i pairs = _mm_or_si128(pair_low, _mm_slli_epi32(pair_high, 16));
+        // A pair p times 6554 is p / 10 in its high 16 bits and, in its low
+        // 16 bits, a fraction that times 10 gives p mod 10 in its high ones.
         __m128i digit_high = _mm_mulhi_epu16(pairs, by_ten);
-        __m128i digit_low = _mm_sub_epi16(pairs, _mm_mullo_epi16(digit_high, ten));
+        __m128i digit_low = _mm_mulhi_epu16(_mm_mullo_epi16(pairs, by_ten), ten);
         __m128i digits = _mm_or_si128(digit_low, _mm_slli_epi16(digit_high, 8));
         __m128i first = _mm_unpacklo_epi8(digits, none);
         __m128i second = _mm_unpackhi_epi8(digits, none);
