@@ -11,10 +11,13 @@ namespace long_ops {
 
 namespace {
 
-// x[0] := n, and x[1..n] := x[n..1].
+// x[0] := n, and x[1..n] := x[n..1]. A fast form may take the first steps
+// from both ends.
 void settle(std::int32_t* x, std::int32_t n) {
     x[0] = n;
-    std::reverse(x + 1, x + 1 + n);
+    std::int32_t m = 0;
+    if (auto steps = cpu::chosen().reverse_steps) m = steps(x + 1, n);
+    std::reverse(x + 1 + m, x + 1 + n - m);
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 // is inline in a header that other files share, so that no code compiled
 // for SSE2 can stand in for theirs.
 //
-// Speeds: the scans of the reading, the digit values of a run, the text of
-// a number's digits, and on i686 the product of mul_long (its column sums,
+// Speeds: the scans of the reading, the digit values of a run and its
+// turn-round, the text of a number's digits, and on i686 the product of
+// mul_long (its column sums,
 // its digits into limbs and its limbs into digits; x86-64 takes
 // limbs128.cpp's product). Runs on x86-64, and on i686 where the CPU has
 // SSE2. Earns (bench/run jobs, callgrind instructions of the whole process,
@@ -23,6 +24,10 @@
 //                                             against 0.211 M
 //   (measured with the carry's quotients in 32-bit pieces; with their
 //   double estimate bigprod_1000 is 0.202 M)
+//   the turn-round of a digit run, on i686 (x86-64 compiles the portable
+//   loop into SSE2 itself), kept for bigprod's target (1.47 times the
+//   floor with it, 1.51 without):
+//                    i686    bigprod_1000     0.194 M against 0.200 M
 //   the digit values x86-64  bigprod_1000     0.211 M against 0.217 M
 //                    i686    bigprod_1000     0.258 M against 0.265 M,
 //                    kept for bigprod's target, at most twice the floor's
@@ -174,8 +179,9 @@ std::int32_t to_limbs(limbs::limb* limbs, const std::int32_t* x, std::int32_t n)
 // limb_digits_of two limbs at a time, each in a 64-bit lane: split into
 // quads by a multiply by 2^45 / 10^4 (rounded up, exact for any 32-bit
 // value), the quads into pairs by 2^19 / 10^2 (exact below 43699), the
-// pairs into digits by 2^16 / 10 (exact below 100), each in the lanes it
-// fits, then widened to elements; the last limb, if odd, the plain way.
+// pairs into digits by 2^16 / 10 (exact below 100, and its fraction times
+// 10 is the low digit), each in the lanes it fits, then widened to
+// elements; the last limb, if odd, the plain way.
 void limb_digits_of(std::int32_t* out, const std::uint64_t* limbs, std::int32_t count) {
     const __m128i by_ten_thousand = _mm_set1_epi32(static_cast<std::int32_t>(3518437209U));
     const __m128i ten_thousand = _mm_set1_epi32(10000);
@@ -263,6 +269,25 @@ std::int32_t digit_text(unsigned char* out, const std::int32_t* x, std::int32_t 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + m), text);
     }
     return m;
+}
+
+// Eight elements from each end a step, four a register, each register
+// turned round and stored at the other end.
+std::int32_t reverse_steps(std::int32_t* x, std::int32_t n) {
+    std::int32_t k = 0;
+    for (; n - 2 * k >= 16; k += 8) {
+        __m128i* low = reinterpret_cast<__m128i*>(x + k);
+        __m128i* high = reinterpret_cast<__m128i*>(x + (n - 8 - k));
+        __m128i l0 = _mm_loadu_si128(low);
+        __m128i l1 = _mm_loadu_si128(low + 1);
+        __m128i h0 = _mm_loadu_si128(high);
+        __m128i h1 = _mm_loadu_si128(high + 1);
+        _mm_storeu_si128(low, _mm_shuffle_epi32(h1, 0x1B));
+        _mm_storeu_si128(low + 1, _mm_shuffle_epi32(h0, 0x1B));
+        _mm_storeu_si128(high, _mm_shuffle_epi32(l1, 0x1B));
+        _mm_storeu_si128(high + 1, _mm_shuffle_epi32(l0, 0x1B));
+    }
+    return k;
 }
 
 std::int32_t mul_long_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,

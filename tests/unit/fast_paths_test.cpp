@@ -216,6 +216,29 @@ TEST_P(fast_read_digits, takes_the_same_digits_and_leaves_the_same_rest) {
     }
 }
 
+// The turn-round of what was read at every length around the steps of its
+// fast form (eight elements from each end), on top of digits held before:
+// the elements of the plain loop.
+TEST_P(fast_read_digits, turns_round_runs_of_every_length_around_the_steps) {
+    for (std::int32_t held : {0, 1, 7, 8, 9, 17}) {
+        for (std::int32_t count = 0; count <= 70; ++count) {
+            std::string text;
+            for (std::int32_t i = 0; i < count; ++i) text += static_cast<char>('0' + (i * 7 + 3) % 10);
+            text += "\r\n";
+            elements start(static_cast<std::size_t>(held) + 1);
+            start[0] = held;
+            for (std::int32_t i = 1; i <= held; ++i) start[static_cast<std::size_t>(i)] = i % 10;
+            read_outcome expected = read_by_statements(text, start, 200, false);
+            SCOPED_TRACE(std::to_string(held) + " held, " + std::to_string(count) + " read");
+            unit::reader in(text);
+            elements x(201, 0);
+            std::copy(start.begin(), start.end(), x.begin());
+            long_ops::read_digits(x.data(), 200, in.f, digit_stop::at_eoln);
+            ASSERT_EQ(in_use(x.data()), expected.number);
+        }
+    }
+}
+
 // A short last block leaves the bytes of the block before it in the buffer
 // past its end: none of them may join the number, digits as they are.
 TEST_P(fast_read_digits, takes_nothing_past_the_end_of_a_short_last_block) {
