@@ -140,8 +140,7 @@ std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32
     if (la < 0 || lb < 0) return -1;
     // The columns of the limbs' products, and one more for the top carry;
     // all of them zeroed, so that no digit can come from one never set.
-    std::uint64_t cols[column_room];
-    for (std::int32_t c = 0; c < la + lb; ++c) cols[c] = 0;
+    std::uint64_t cols[column_room] = {};
     if (la > 0) sums(cols, limbs_a, la, limbs_b, lb);
     carry_limbs(cols, la + lb);
     // The digits below the top place: eight a limb, then one by one.
