@@ -26,8 +26,8 @@
 //   double estimate bigprod_1000 is 0.202 M)
 //   the turn-round of a digit run, on i686 (x86-64 compiles the portable
 //   loop into SSE2 itself), kept for bigprod's target (1.47 times the
-//   floor with it, 1.51 without):
-//                    i686    bigprod_1000     0.194 M against 0.200 M
+//   floor with it, 1.52 without):
+//                    i686    bigprod_1000     0.195 M against 0.200 M
 //   the digit values x86-64  bigprod_1000     0.211 M against 0.217 M
 //                    i686    bigprod_1000     0.258 M against 0.265 M,
 //                    kept for bigprod's target, at most twice the floor's
