@@ -15,6 +15,9 @@
 #if CORE_FAST_SSE2
 #include "fast/sse2.h"
 #endif
+#if CORE_FAST_LIMBS128
+#include "fast/limbs128.h"
+#endif
 #if CORE_FAST_LIMBS32
 #include "fast/limbs32.h"
 #endif
@@ -23,7 +26,7 @@ namespace cpu {
 
 namespace {
 
-constexpr forms portable_forms = {"portable", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+constexpr forms portable_forms = {"portable", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 #if CORE_FAST_WORDS
 // The running product's step: the plain loop on a 64-bit machine, which
@@ -41,10 +44,26 @@ constexpr forms word_forms = {"words",
                               nullptr,  // the digits' text: the portable loop
                               fast::groups::mul_small_steps,
                               fast::limbs::mul_long_digits,
-                              limbs_times_form};
+                              limbs_times_form,
+                              nullptr};
 #endif
 
 #if CORE_FAST_SSE2
+// The product: on x86-64 in limbs of sixteen digits, elsewhere the SSE2
+// column sums of eight-digit limbs.
+#if CORE_FAST_LIMBS128
+constexpr auto sse2_mul_long_form = fast::limbs128::mul_long_digits;
+#else
+constexpr auto sse2_mul_long_form = fast::sse2::mul_long_digits;
+#endif
+// The turn-round of a digit run: x86-64 compiles the portable loop into
+// SSE2 already; i686 compiles the core without it.
+#if defined(__SSE2__)
+constexpr std::int32_t (*sse2_reverse_form)(std::int32_t*, std::int32_t) = nullptr;
+#else
+constexpr auto sse2_reverse_form = fast::sse2::reverse_steps;
+#endif
+
 // The SSE2 loops where they earn their place; the word forms for the rest.
 constexpr forms sse2_forms = {"sse2",
                               fast::sse2::digit_values,
@@ -52,8 +71,9 @@ constexpr forms sse2_forms = {"sse2",
                               fast::sse2::skip_to_digit,
                               fast::sse2::digit_text,
                               fast::groups::mul_small_steps,
-                              fast::sse2::mul_long_digits,
-                              limbs_times_form};
+                              sse2_mul_long_form,
+                              limbs_times_form,
+                              sse2_reverse_form};
 
 // x86-64 has SSE2 on every CPU, fixed when compiling; i686 asks the CPU.
 bool cpu_has_sse2() {

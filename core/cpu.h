@@ -50,6 +50,10 @@ struct forms {
     // limbs_times (long_num.h), the whole of it: limb[0..used) := limb[0..used)
     // * k in limbs below 10^8, k at most 2^31; returns the carry out.
     std::uint32_t (*limbs_times)(std::uint32_t* limb, std::int32_t used, std::uint32_t k);
+
+    // The first steps of turning x[0..n) round: x[k] and x[n - 1 - k]
+    // swapped for k < m, m at most n / 2; returns m.
+    std::int32_t (*reverse_steps)(std::int32_t* x, std::int32_t n);
 };
 
 namespace detail {

@@ -15,6 +15,8 @@ void clear(std::int32_t* x, std::int32_t cap) {
     std::memset(x, 0, sizeof(std::int32_t) * static_cast<std::size_t>(cap + 1));
 }
 
+void empty(std::int32_t* x) { x[0] = 0; }
+
 bool push_digit(std::int32_t* x, std::int32_t cap, std::int32_t digit) {
     std::int32_t n = x[0];
     if (n >= cap) return false;

@@ -26,6 +26,11 @@ namespace long_ops {
 // x[0..cap] := 0, the count included.
 void clear(std::int32_t* x, std::int32_t cap);
 
+// x[0] := 0: the empty number; the elements above stay as they are. Enough
+// for a number that is then only read into (read_digits) and multiplied
+// (mul_long), which look at no element above the count; add needs clear.
+void empty(std::int32_t* x);
+
 // Makes digit the new least significant element: x[2..n+1] := x[1..n],
 // x[1] := digit, n := n + 1. False, with x unchanged, when n = cap.
 bool push_digit(std::int32_t* x, std::int32_t cap, std::int32_t digit);
@@ -115,6 +120,9 @@ std::uint32_t limbs_times(std::uint32_t* limb, std::int32_t used, std::uint32_t 
 
 template <std::int32_t C>
 void clear_long(long_num<C>& x) { long_ops::clear(x.d, C); }
+
+template <std::int32_t C>
+void empty_long(long_num<C>& x) { long_ops::empty(x.d); }
 
 template <std::int32_t C>
 bool push_digit(long_num<C>& x, std::int32_t digit) { return long_ops::push_digit(x.d, C, digit); }

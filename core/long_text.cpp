@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "long_text.h"
 
+#include <algorithm>
+
 #include "cpu.h"
 #include "failure.h"
 #include "run_error.h"
@@ -9,14 +11,13 @@ namespace long_ops {
 
 namespace {
 
-// x[0] := n, and x[1..n] := x[n..1].
+// x[0] := n, and x[1..n] := x[n..1]. A fast form may take the first steps
+// from both ends.
 void settle(std::int32_t* x, std::int32_t n) {
     x[0] = n;
-    for (std::int32_t i = 1, j = n; i < j; ++i, --j) {
-        std::int32_t t = x[i];
-        x[i] = x[j];
-        x[j] = t;
-    }
+    std::int32_t m = 0;
+    if (auto steps = cpu::chosen().reverse_steps) m = steps(x + 1, n);
+    std::reverse(x + 1 + m, x + 1 + n - m);
 }
 
 }  // namespace

@@ -3,15 +3,18 @@
 // limbs stands for 64 products of digits. The products are summed in 64-bit
 // columns, then carried and split back into digits.
 //
-// Speeds: bigprod. Runs on every build but the portable one (x86 takes the
-// column sums of sse2.cpp instead). Earns (bench/run jobs, callgrind
+// Speeds: bigprod. Runs on every build but the portable one and x86-64
+// (which takes limbs128.cpp's product; i686 with SSE2 takes the column sums
+// of sse2.cpp). The carry splits each column by 10^8 without a 64-bit
+// division, which a 32-bit machine makes in a library call. Earns (bench/run jobs, callgrind
 // instructions of the whole process, with this form and with the portable
 // schoolbook product on digits in its place):
-//   i686 plain  bigprod_500   0.225 M against 2.28 M
-//               bigprod_1000  0.316 M against 8.40 M
-// A Karatsuba level over the limbs went: on the builds that ran it (those
-// without SSE2) it saved less than 3 % of bigprod_1000 (0.297 M with it in
-// the release before, i686 plain).
+//   i686 plain  bigprod_500   0.188 M against 2.25 M
+//               bigprod_1000  0.270 M against 8.36 M
+// Karatsuba's split over the limbs went: on the builds that run these rows
+// (those without SSE2) a single level saved less than 3 % of bigprod_1000
+// (0.297 M with it in the release before, i686 plain), and two levels down
+// to 48 limbs 5.9 % (0.258 M against 0.274 M, with the carry below).
 // Bounds: a column sums at most max_limbs = 256 products, each below
 // 10^16, and 2^64 would hold 1844 of them.
 #include "limbs.h"
@@ -38,9 +41,8 @@ limb limb_of(const std::int32_t* p, std::int32_t count, std::uint32_t* worst) {
     return v;
 }
 
-// limbs[j] := the limb of the digits x[8j .. 8j + 8) (fewer in the top
-// limb), the least significant first; returns the number of limbs, or -1
-// when an element is no digit.
+}  // namespace
+
 std::int32_t to_limbs(limb* limbs, const std::int32_t* x, std::int32_t n) {
     std::uint32_t worst = 0;
     std::int32_t j = 0;
@@ -54,19 +56,45 @@ std::int32_t to_limbs(limb* limbs, const std::int32_t* x, std::int32_t n) {
     return worst <= 9 ? j : -1;
 }
 
-// cols[0..n) := the limbs of the number they stand for, each below limb_base.
+namespace {
+
+// t / 10^8, and *rest := t mod 10^8, for t below 2^62, without a 64-bit
+// division (a library call on a 32-bit machine): q := t * 10^-8 in double
+// precision, cut to an integer, is within 1 of the quotient (t as a double
+// is off by at most 2^9, the product by at most 2^-52 of it, together far
+// below 1), so the remainder t - q 10^8 lies between -10^8 and 2 10^8, fits
+// a 32-bit word and is its low word; one step of 10^8 sets it right.
+std::uint64_t split_limb(std::uint64_t t, std::uint32_t* rest) {
+    constexpr std::int32_t base = static_cast<std::int32_t>(limb_base);
+    auto q = static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(t)) * 1e-8);
+    auto r = static_cast<std::int32_t>(static_cast<std::uint32_t>(t) - static_cast<std::uint32_t>(q) * limb_base);
+    if (r < 0) {
+        r += base;
+        --q;
+    } else if (r >= base) {
+        r -= base;
+        ++q;
+    }
+    *rest = static_cast<std::uint32_t>(r);
+    return static_cast<std::uint64_t>(q);
+}
+
+// cols[0..n) := the limbs of the number they stand for, each below
+// limb_base. Each column is below 256 * 10^16 and each carry below 2^35,
+// so each column and carry together are below 2^62.
 void carry_limbs(std::uint64_t* cols, std::int32_t n) {
     std::uint64_t carry = 0;
     for (std::int32_t c = 0; c < n; ++c) {
-        std::uint64_t t = cols[c] + carry;
-        carry = t / limb_base;
-        cols[c] = t - carry * limb_base;
+        std::uint32_t rest = 0;
+        carry = split_limb(cols[c] + carry, &rest);
+        cols[c] = rest;
     }
 }
 
-// Digit i (from 0, the least significant first) of the number in limbs.
+// Digit i (from 0, the least significant first) of the number in limbs
+// below 10^8.
 std::int32_t limb_digit(const std::uint64_t* limbs, std::int32_t i) {
-    std::uint64_t v = limbs[i / limb_digits];
+    auto v = static_cast<std::uint32_t>(limbs[i / limb_digits]);
     for (std::int32_t k = i % limb_digits; k > 0; --k) v /= 10;
     return static_cast<std::int32_t>(v % 10);
 }
@@ -94,34 +122,38 @@ void schoolbook_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const 
     }
 }
 
+void limb_digits_of(std::int32_t* out, const std::uint64_t* limbs, std::int32_t count) {
+    for (std::int32_t j = 0; j < count; ++j, out += limb_digits) {
+        auto v = static_cast<std::uint32_t>(limbs[j]);
+        std::uint32_t high = v / 10000;
+        put_four_digits(out, v - high * 10000);
+        put_four_digits(out + 4, high);
+    }
+}
+
 std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
-                            std::int32_t nb, column_sums sums) {
+                            std::int32_t nb, limbs_of_digits limbs_of, column_sums sums, digits_of_limbs digits_of) {
     limb limbs_a[max_limbs];
     limb limbs_b[max_limbs];
-    std::int32_t la = to_limbs(limbs_a, a, na);
-    std::int32_t lb = to_limbs(limbs_b, b, nb);
+    std::int32_t la = limbs_of(limbs_a, a, na);
+    std::int32_t lb = limbs_of(limbs_b, b, nb);
     if (la < 0 || lb < 0) return -1;
     // The columns of the limbs' products, and one more for the top carry;
     // all of them zeroed, so that no digit can come from one never set.
-    std::uint64_t cols[2 * max_limbs] = {};
+    std::uint64_t cols[column_room] = {};
     if (la > 0) sums(cols, limbs_a, la, limbs_b, lb);
     carry_limbs(cols, la + lb);
     // The digits below the top place: eight a limb, then one by one.
     std::int32_t top = na + nb - 1;
-    std::int32_t i = 0;
-    for (; i + limb_digits <= top; i += limb_digits) {
-        std::uint32_t v = static_cast<std::uint32_t>(cols[i / limb_digits]);
-        std::uint32_t high = v / 10000;
-        put_four_digits(out + i, v - high * 10000);
-        put_four_digits(out + i + 4, high);
-    }
+    std::int32_t i = top / limb_digits * limb_digits;
+    digits_of(out, cols, top / limb_digits);
     for (; i < top; ++i) out[i] = limb_digit(cols, i);
     return limb_digit(cols, top);
 }
 
 std::int32_t mul_long_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
                              std::int32_t nb) {
-    return product_digits(out, a, na, b, nb, schoolbook_rows);
+    return product_digits(out, a, na, b, nb, to_limbs, schoolbook_rows, limb_digits_of);
 }
 
 }  // namespace fast::limbs

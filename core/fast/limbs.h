@@ -16,18 +16,39 @@ using limb = std::conditional_t<(sizeof(void*) > 4), std::uint64_t, std::uint32_
 inline constexpr std::int32_t limb_digits = 8;
 // The longest factor, 2048 digits, in limbs.
 inline constexpr std::int32_t max_limbs = 256;
+// The columns of a product, with room for a form that sets them a block of
+// up to sixteen at a time.
+inline constexpr std::int32_t column_room = 2 * max_limbs + 16;
 
 // cols[c] := the sum of a[i] * b[j] over i + j = c, for c < na + nb - 1,
-// every limb below 2^32 (and so each product below 2^64).
+// every limb below 2^32 (and so each product below 2^64), the sums modulo
+// 2^64; cols[0..na + nb - 1) hold 0 before. cols has room for
+// column_room columns, and those from na + nb - 1 on may be set to 0.
 using column_sums = void (*)(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb);
 
 // The column sums of the schoolbook product, row by row, in plain 64-bit
 // arithmetic.
 void schoolbook_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb);
 
-// mul_long_digits with the column sums of sums.
+// limbs[j] := the limb of the digits x[8j .. 8j + 8) (fewer in the top
+// limb), the least significant first; returns the number of limbs, or -1
+// when an element is no digit.
+using limbs_of_digits = std::int32_t (*)(limb* limbs, const std::int32_t* x, std::int32_t n);
+
+// The limbs of the digits one by one.
+std::int32_t to_limbs(limb* limbs, const std::int32_t* x, std::int32_t n);
+
+// out[0..8 count) := the digits of limbs[0..count), each below 10^8, the
+// least significant first.
+using digits_of_limbs = void (*)(std::int32_t* out, const std::uint64_t* limbs, std::int32_t count);
+
+// The digits of the limbs one by one.
+void limb_digits_of(std::int32_t* out, const std::uint64_t* limbs, std::int32_t count);
+
+// mul_long_digits with the limbs of limbs_of, the column sums of sums and
+// the digits of digits_of.
 std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
-                            std::int32_t nb, column_sums sums);
+                            std::int32_t nb, limbs_of_digits limbs_of, column_sums sums, digits_of_limbs digits_of);
 
 // mul_long_digits with the plain column sums.
 std::int32_t mul_long_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,

@@ -216,6 +216,29 @@ TEST_P(fast_read_digits, takes_the_same_digits_and_leaves_the_same_rest) {
     }
 }
 
+// The turn-round of what was read at every length around the steps of its
+// fast form (eight elements from each end), on top of digits held before:
+// the elements of the plain loop.
+TEST_P(fast_read_digits, turns_round_runs_of_every_length_around_the_steps) {
+    for (std::int32_t held : {0, 1, 7, 8, 9, 17}) {
+        for (std::int32_t count = 0; count <= 70; ++count) {
+            std::string text;
+            for (std::int32_t i = 0; i < count; ++i) text += static_cast<char>('0' + (i * 7 + 3) % 10);
+            text += "\r\n";
+            elements start(static_cast<std::size_t>(held) + 1);
+            start[0] = held;
+            for (std::int32_t i = 1; i <= held; ++i) start[static_cast<std::size_t>(i)] = i % 10;
+            read_outcome expected = read_by_statements(text, start, 200, false);
+            SCOPED_TRACE(std::to_string(held) + " held, " + std::to_string(count) + " read");
+            unit::reader in(text);
+            elements x(201, 0);
+            std::copy(start.begin(), start.end(), x.begin());
+            long_ops::read_digits(x.data(), 200, in.f, digit_stop::at_eoln);
+            ASSERT_EQ(in_use(x.data()), expected.number);
+        }
+    }
+}
+
 // A short last block leaves the bytes of the block before it in the buffer
 // past its end: none of them may join the number, digits as they are.
 TEST_P(fast_read_digits, takes_nothing_past_the_end_of_a_short_last_block) {
@@ -533,6 +556,39 @@ TEST_P(fast_mul_long, gives_the_elements_and_the_count_of_the_rows) {
         elements fast(cap + 1, 0);
         ASSERT_TRUE(long_ops::mul_long(fast.data(), cap, a.data(), b.data()));
         ASSERT_EQ(fast, plain);
+    }
+}
+
+// Lengths around the limbs of eight and sixteen digits, factors of all
+// nines (the largest columns and carries), of zeros, and of nines over
+// zeros, where a carry runs through many limbs: the elements of the rows.
+TEST_P(fast_mul_long, gives_the_rows_elements_around_limb_lengths_with_nines_and_zeros) {
+    const std::int32_t lengths[] = {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 1000, 2048};
+    const std::int32_t cap = 2 * long_ops::mul_long_max + 2;
+    auto fill = [](std::int32_t n, int kind) {
+        elements x(static_cast<std::size_t>(n) + 1);
+        x[0] = n;
+        for (std::int32_t i = 1; i <= n; ++i)
+            x[static_cast<std::size_t>(i)] = kind == 0 ? 9 : kind == 1 ? 0 : kind == 2 ? (i == n ? 1 : 0) : (i * 7 + 3) % 10;
+        return x;
+    };
+    for (std::int32_t na : lengths) {
+        for (std::int32_t nb : lengths) {
+            if ((na > 64 || nb > 64) && na != nb && na > 2 && nb > 2) continue;  // the long ones with each short one
+            for (int kind_a = 0; kind_a < 4; ++kind_a) {
+                for (int kind_b : {0, 3}) {
+                    elements a = fill(na, kind_a);
+                    elements b = fill(nb, kind_b);
+                    SCOPED_TRACE(std::to_string(na) + " x " + std::to_string(nb) + ", kinds " + std::to_string(kind_a) +
+                                 " " + std::to_string(kind_b));
+                    elements plain;
+                    ASSERT_TRUE(by_portable([&] { return statements::product_by_rows(plain, a.data(), b.data(), cap); }));
+                    elements fast(cap + 1, 0);
+                    ASSERT_TRUE(long_ops::mul_long(fast.data(), cap, a.data(), b.data()));
+                    ASSERT_EQ(fast, plain);
+                }
+            }
+        }
     }
 }
 

@@ -77,6 +77,36 @@ TEST(clear_long, zeroes_every_element_whatever_the_count) {
     for (std::int32_t e : x.d) EXPECT_EQ(e, 0);
 }
 
+TEST(empty_long, sets_the_count_to_0_and_leaves_the_elements_above) {
+    long_num<4> x{};
+    for (std::int32_t& e : x.d) e = 7;
+    x.d[0] = 3;
+    empty_long(x);
+    EXPECT_EQ(x.d[0], 0);
+    for (std::size_t i = 1; i < std::size(x.d); ++i) EXPECT_EQ(x.d[i], 7) << i;
+}
+
+// A number emptied over old elements reads and multiplies as one cleared:
+// neither looks above the count.
+TEST(empty_long, a_number_emptied_over_old_digits_reads_and_multiplies_as_one_cleared) {
+    long_num<8> emptied{};
+    long_num<8> cleared{};
+    for (std::int32_t& e : emptied.d) e = 9;
+    empty_long(emptied);
+    clear_long(cleared);
+    for (long_num<8>* x : {&emptied, &cleared}) {
+        unit::reader in("12\r\n");
+        read_digits(*x, in.f, digit_stop::at_eoln);
+    }
+    EXPECT_EQ(in_use(emptied), in_use(cleared));
+    long_num<16> p{};
+    long_num<16> q{};
+    ASSERT_TRUE(mul_long(p, emptied, emptied));
+    ASSERT_TRUE(mul_long(q, cleared, cleared));
+    EXPECT_EQ(in_use(p), (elements{3, 4, 4, 1}));
+    EXPECT_EQ(in_use(p), in_use(q));
+}
+
 TEST(mul_small, gives_the_elements_of_its_steps) {
     struct row {
         std::string src;

@@ -23,8 +23,8 @@ int main() {
     // 2. Read the first line into first, and every digit after it into second.
     open_read(data, "long3.dat");
     io_check();
-    clear_long(first);
-    clear_long(second);
+    empty_long(first);
+    empty_long(second);
     read_digits(first, data, digit_stop::at_eoln);
     read_digits(second, data, digit_stop::at_eof);
     close_file(data);
