@@ -14,8 +14,8 @@
 // with this file's form and with the words set's in its place):
 //   the scans        x86-64  bigscale_letters  9.16 M against 11.41 M
 //                    i686    bigscale_letters 10.40 M against 21.82 M
-//   the digits' text x86-64  bigprod_1000     DT_X M against DT_XW M
-//                    i686    bigprod_1000     DT_I M against DT_IW M,
+//   the digits' text x86-64  bigprod_1000     0.160 M against 0.177 M
+//                    i686    bigprod_1000     0.195 M against 0.209 M,
 //                    kept for bigprod's target, at most 1.5 times the
 //                    floor's instructions; the running products' text is
 //                    the core's own
