@@ -41,7 +41,7 @@ constexpr forms word_forms = {"words",
                               fast::words::digit_values,
                               fast::words::skip_to_stop,
                               fast::words::skip_to_digit,
-                              nullptr,  // the digits' text: the portable loop
+                              fast::words::digit_text,
                               fast::groups::mul_small_steps,
                               fast::limbs::mul_long_digits,
                               limbs_times_form,

@@ -10,13 +10,18 @@
 // instructions of the whole process, with this form and with the portable
 // schoolbook product on digits in its place):
 //   i686 plain  bigprod_500   0.188 M against 2.25 M
-//               bigprod_1000  0.270 M against 8.36 M
-// Karatsuba's split over the limbs went: on the builds that run these rows
-// (those without SSE2) a single level saved less than 3 % of bigprod_1000
-// (0.297 M with it in the release before, i686 plain), and two levels down
-// to 48 limbs 5.9 % (0.258 M against 0.274 M, with the carry below).
+//               bigprod_1000  0.260 M against 8.36 M
+// Karatsuba's split over the limbs (karatsuba_sums) runs in this product
+// for near-square factors of 60 limbs or more, padded to a multiple of 32
+// limbs and halved down to rows of 32 to 63: bigprod_1000 on i686 plain
+// 0.260 M with two levels against 0.278 M with the rows alone (6.5 %; the
+// target of 1.6 times the floor needs it with the rest). A third level,
+// down to 16 limbs, took 0.261 M: its sums and differences of 64-bit
+// columns cost more than the products it saves.
 // Bounds: a column sums at most max_limbs = 256 products, each below
-// 10^16, and 2^64 would hold 1844 of them.
+// 10^16, and 2^64 would hold 1844 of them. Each level of the split adds
+// the halves of a factor: 256 limbs halve three times down to 32, so the
+// limbs multiplied stay below 8 10^8 < 2^32.
 #include "limbs.h"
 
 #include <cstddef>
@@ -122,6 +127,61 @@ void schoolbook_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const 
     }
 }
 
+namespace {
+
+// Karatsuba's split halves a factor of this many limbs or more (a multiple
+// of 16, so that each half fills whole blocks of eight in the rows): 128
+// limbs go to 64 and then to rows of 32.
+constexpr std::int32_t split_from = 64;
+
+// out[0..2n) := the column sums of a[0..n) times b[0..n), modulo 2^64, the
+// last one 0, n a multiple of 8, the limbs below 10^8 at the top (see the
+// file's head for the bound through the levels). Each step is a ring
+// operation modulo 2^64 and the sums of the whole product are below 2^64,
+// so they come out right however the middle terms wrap.
+void product_into(std::uint64_t* out, const limb* a, const limb* b, std::int32_t n) {
+    if (n < split_from || n % 16 != 0) {
+        for (std::int32_t c = 0; c < 2 * n; ++c) out[c] = 0;
+        schoolbook_rows(out, a, n, b, n);
+        return;
+    }
+    std::int32_t h = n / 2;
+    product_into(out, a, b, h);
+    product_into(out + n, a + h, b + h, h);
+    limb sa[max_limbs / 2];
+    limb sb[max_limbs / 2];
+    for (std::int32_t i = 0; i < h; ++i) {
+        sa[i] = a[i] + a[h + i];
+        sb[i] = b[i] + b[h + i];
+    }
+    std::uint64_t mid[max_limbs];
+    product_into(mid, sa, sb, h);
+    for (std::int32_t c = 0; c < n; ++c) mid[c] -= out[c] + out[n + c];
+    for (std::int32_t c = 0; c < n; ++c) out[h + c] += mid[c];
+}
+
+}  // namespace
+
+void karatsuba_sums(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb) {
+    std::int32_t longer = na > nb ? na : nb;
+    std::int32_t shorter = na + nb - longer;
+    // Near-square products of 60 limbs or more (fewer lose more to the
+    // padding), both factors padded with zero limbs to a multiple of 32;
+    // the rest take the rows.
+    if (shorter < 60 || shorter * 4 < longer * 3) {
+        schoolbook_rows(cols, a, na, b, nb);
+        return;
+    }
+    std::int32_t n = (longer + 31) / 32 * 32;
+    limb pa[max_limbs];
+    limb pb[max_limbs];
+    for (std::int32_t i = 0; i < n; ++i) {
+        pa[i] = i < na ? a[i] : 0;
+        pb[i] = i < nb ? b[i] : 0;
+    }
+    product_into(cols, pa, pb, n);
+}
+
 void limb_digits_of(std::int32_t* out, const std::uint64_t* limbs, std::int32_t count) {
     for (std::int32_t j = 0; j < count; ++j, out += limb_digits) {
         auto v = static_cast<std::uint32_t>(limbs[j]);
@@ -153,7 +213,7 @@ std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32
 
 std::int32_t mul_long_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
                              std::int32_t nb) {
-    return product_digits(out, a, na, b, nb, to_limbs, schoolbook_rows, limb_digits_of);
+    return product_digits(out, a, na, b, nb, to_limbs, karatsuba_sums, limb_digits_of);
 }
 
 }  // namespace fast::limbs

@@ -30,6 +30,9 @@ using column_sums = void (*)(std::uint64_t* cols, const limb* a, std::int32_t na
 // arithmetic.
 void schoolbook_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb);
 
+// The same sums through Karatsuba's split down to rows of some 16 limbs.
+void karatsuba_sums(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb);
+
 // limbs[j] := the limb of the digits x[8j .. 8j + 8) (fewer in the top
 // limb), the least significant first; returns the number of limbs, or -1
 // when an element is no digit.

@@ -2,8 +2,8 @@
 // The byte loops of the reading and the writing a machine word at a time:
 // 8 bytes on a 64-bit machine, 4 on a 32-bit one, of either byte order.
 //
-// Speeds: the scans under take_digits and skip_line, and the digit values
-// of a run. Runs on every build but the portable one: the only fast forms
+// Speeds: the scans under take_digits and skip_line, the digit values of a
+// run, and the text of a number's digits. Runs on every build but the portable one: the only fast forms
 // of these loops on machines without SSE2 (i686 without it, s390x, any
 // other).
 // Earns (bench/run jobs, callgrind instructions of the whole process, with
@@ -15,9 +15,10 @@
 //   the digit values i686 plain  bigprod_1000      0.280 M against 0.290 M,
 //                    kept for bigprod's targets (at most twice the floor's
 //                    instructions today, 1.5 times in the speed work)
-// The digits' text of a number went when the running products took their
-// own writing: it saved 2.7 % of bigprod_1000 (i686 plain, 0.280 M against
-// 0.287 M) and less elsewhere.
+//   the digits' text i686 plain  bigprod_1000      0.252 M against 0.260 M
+//                    (2.9 %), kept for bigprod's target on the plain loops
+//                    (1.6 times the floor), which needs it with the
+//                    product's split; bigprod_500 0.185 M against 0.189 M
 // Bounds: a word holds 4 or 8 bytes; no byte that matters escapes the masks
 // below, for any byte value, and where a borrow crosses from one byte into
 // the next it runs from a byte that matters to a later one, so the first
@@ -180,6 +181,42 @@ std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_
         word v = w ^ (low_bytes * '0');
         if (((v | (v + low_bytes * 6)) & (low_bytes * 0xF0)) != 0) break;
         for (std::int32_t k = 0; k < word_size; ++k) out[m + k] = static_cast<std::int32_t>((v >> shift_of(k)) & 0xFF);
+    }
+    return m;
+}
+
+// Eight elements a step (two words on a 32-bit machine, one range test for
+// both), taken while all of them are 0 to 15 and placed as the bytes of
+// words, which are then tested for 0 to 9 in one step each and stored.
+std::int32_t digit_text(unsigned char* out, const std::int32_t* x, std::int32_t top, std::int32_t max) {
+    std::int32_t limit = max < top ? max : top;
+    std::int32_t m = 0;
+    constexpr std::int32_t words_a_step = 8 / word_size;
+    for (; limit - m >= 8; m += 8) {
+        const std::int32_t* p = x + top - m;
+        // Each word built up from its most significant byte, the range of
+        // all eight elements taken on the way.
+        std::uint32_t any = 0;
+        word w[words_a_step];
+        for (std::int32_t j = 0; j < words_a_step; ++j) {
+            word v = 0;
+            for (std::int32_t k = 0; k < word_size; ++k) {
+                std::int32_t at = j * word_size + (std::endian::native == std::endian::big ? k : word_size - 1 - k);
+                std::uint32_t e = static_cast<std::uint32_t>(p[-at]);
+                any |= e;
+                v = v << 8 | e;
+            }
+            w[j] = v;
+        }
+        if (any > 15) break;
+        word tens = 0;
+        for (std::int32_t j = 0; j < words_a_step; ++j) tens |= w[j] + low_bytes * 6;
+        // Bytes of 10 to 15 carry into bit 4 when 6 is added.
+        if ((tens & (low_bytes * 0x10)) != 0) break;
+        for (std::int32_t j = 0; j < words_a_step; ++j) {
+            word text = w[j] + low_bytes * '0';
+            std::memcpy(out + m + static_cast<std::ptrdiff_t>(j) * word_size, &text, sizeof text);
+        }
     }
     return m;
 }

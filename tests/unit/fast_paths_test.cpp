@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cpu.h"
@@ -587,6 +588,41 @@ TEST_P(fast_mul_long, gives_the_rows_elements_around_limb_lengths_with_nines_and
                     ASSERT_TRUE(long_ops::mul_long(fast.data(), cap, a.data(), b.data()));
                     ASSERT_EQ(fast, plain);
                 }
+            }
+        }
+    }
+}
+
+// Near-square products long enough for Karatsuba's split of the limbs: at
+// both sides of the shortest factor it takes (60 limbs), of the ratio of
+// the factors' lengths it takes (three to four), of the padding to 32
+// limbs, and at the longest factors; all nines give the largest middle
+// terms, nines over zeros a carry through the halves.
+TEST_P(fast_mul_long, gives_the_rows_elements_around_the_split_lengths) {
+    const std::int32_t pairs[][2] = {{479, 479}, {480, 480}, {481, 481}, {480, 640}, {479, 640}, {481, 641},
+                                     {511, 511}, {512, 512}, {513, 513}, {767, 1024}, {768, 1024}, {1000, 1000},
+                                     {999, 1001}, {1024, 1025}, {1536, 2048}, {2047, 2048}, {2048, 2048}};
+    const std::int32_t cap = 2 * long_ops::mul_long_max + 2;
+    auto fill = [](std::int32_t n, int kind) {
+        elements x(static_cast<std::size_t>(n) + 1);
+        x[0] = n;
+        for (std::int32_t i = 1; i <= n; ++i)
+            x[static_cast<std::size_t>(i)] = kind == 0 ? 9 : kind == 1 ? (i == n ? 9 : 0) : (i * 7 + i / 9 + 3) % 10;
+        return x;
+    };
+    for (const auto& pair : pairs) {
+        for (int kinds = 0; kinds < 5; ++kinds) {
+            elements a = fill(pair[0], kinds < 3 ? kinds : 2);
+            elements b = fill(pair[1], kinds < 3 ? (kinds == 1 ? 0 : kinds) : kinds - 3);
+            SCOPED_TRACE(std::to_string(pair[0]) + " x " + std::to_string(pair[1]) + ", kinds " +
+                         std::to_string(kinds));
+            for (int turn = 0; turn < 2; ++turn) {
+                elements plain;
+                ASSERT_TRUE(by_portable([&] { return statements::product_by_rows(plain, a.data(), b.data(), cap); }));
+                elements fast(cap + 1, 0);
+                ASSERT_TRUE(long_ops::mul_long(fast.data(), cap, a.data(), b.data()));
+                ASSERT_EQ(fast, plain);
+                std::swap(a, b);
             }
         }
     }
