@@ -14,8 +14,10 @@
 // Karatsuba's split over the limbs (karatsuba_sums) runs in this product
 // for near-square factors of 60 limbs or more, padded to a multiple of 32
 // limbs and halved down to rows of 32 to 63: bigprod_1000 on i686 plain
-// 0.260 M with two levels against 0.278 M with the rows alone (6.5 %; the
-// target of 1.6 times the floor needs it with the rest). A third level,
+// 0.260 M with two levels against 0.278 M with the rows alone (6.5 %),
+// kept for bigprod's target of twice the floor's instructions on the plain
+// loops: 1.97 times with the split, 2.10 without (the aim of 1.6 is not
+// reached). A third level,
 // down to 16 limbs, took 0.261 M: its sums and differences of 64-bit
 // columns cost more than the products it saves.
 // Bounds: a column sums at most max_limbs = 256 products, each below

@@ -16,9 +16,10 @@
 //                    kept for bigprod's targets (at most twice the floor's
 //                    instructions today, 1.5 times in the speed work)
 //   the digits' text i686 plain  bigprod_1000      0.252 M against 0.260 M
-//                    (2.9 %), kept for bigprod's target on the plain loops
-//                    (1.6 times the floor), which needs it with the
-//                    product's split; bigprod_500 0.185 M against 0.189 M
+//                    (2.9 %), kept for the room it gives bigprod's target
+//                    on the plain loops, twice the floor's instructions:
+//                    1.91 times with it, 1.97 without (the aim of 1.6 is
+//                    not reached); bigprod_500 0.185 M against 0.189 M
 // Bounds: a word holds 4 or 8 bytes; no byte that matters escapes the masks
 // below, for any byte value, and where a borrow crosses from one byte into
 // the next it runs from a byte that matters to a later one, so the first
