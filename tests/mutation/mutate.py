@@ -536,24 +536,31 @@ def load_known(path):
 #   needs     the commands it needs here; probe: a command that must work
 #   factor    how many times the usual time a test of it may take
 #   wine      the Wine prefix its suite runs in (brought up and down here)
+#   reach     which tests of its suite judge a mutant: those that run the
+#             mutated function ("function") or any function of its file
+#             ("file") in the coverage run of the test workflow's build;
+#             "file" for the builds whose fast forms differ from this
+#             machine's test workflow (portable, s390x), whose call paths
+#             the coverage run does not show
 # The builds judge a mutant in this order; the first kill ends it.
 
 BUILDS = [
     {"name": "default", "dirs": [("default", "default", None, [])], "code": "default", "suite": "default",
-     "labels": None, "watch": [("default", None)], "needs": ["g++"], "factor": 1},
+     "labels": None, "watch": [("default", None)], "needs": ["g++"], "factor": 1, "reach": "function"},
     {"name": "portable", "dirs": [("portable", "portable", None, [])], "code": "portable", "suite": "portable",
-     "labels": None, "watch": [("portable", None)], "needs": ["g++"], "factor": 1},
+     "labels": None, "watch": [("portable", None)], "needs": ["g++"], "factor": 1, "reach": "file"},
     {"name": "i686", "dirs": [("i686", "i686", None, [])], "code": "i686", "suite": "i686",
-     "labels": None, "watch": [("i686", None)], "needs": ["g++"], "factor": 1,
+     "labels": None, "watch": [("i686", None)], "needs": ["g++"], "factor": 1, "reach": "function",
      "probe": ["g++", "-m32", "-march=i686", "-x", "c++", "-", "-o", "/dev/null"]},
     {"name": "s390x", "dirs": [("s390x", "s390x", None, []), ("s390x-e2e", "s390x-e2e", "tool_tests", [])],
      "code": "s390x", "suite": "s390x-e2e", "labels": "e2e",
      "watch": [("s390x", None), ("s390x-e2e", "tests/tool_tests")],
-     "needs": ["s390x-linux-gnu-g++", "qemu-s390x"], "factor": 3},
+     "needs": ["s390x-linux-gnu-g++", "qemu-s390x"], "factor": 3, "reach": "file"},
     {"name": "windows", "dirs": [("windows", "windows", None, []), ("windows-e2e", "windows-e2e", None, [])],
      "code": "windows", "suite": "windows-e2e", "labels": "e2e",
      "watch": [("windows", None), ("windows-e2e", "tests/tool_tests")],
-     "needs": ["i686-w64-mingw32-g++", "wine", "wineserver"], "factor": 3, "wine": "windows-e2e/wine-prefix"},
+     "needs": ["i686-w64-mingw32-g++", "wine", "wineserver"], "factor": 3, "wine": "windows-e2e/wine-prefix",
+     "reach": "function"},
 ]
 
 # The passes a survivor of every build gets: the sanitize build's suite, and
@@ -561,14 +568,21 @@ BUILDS = [
 # the end-to-end tests with each tool run under valgrind by the runner that
 # the memcheck folder's tests are built with).
 SANITIZE = {"name": "sanitize", "dirs": [("sanitize", "sanitize", None, [])], "code": "sanitize",
-            "suite": "sanitize", "labels": None, "watch": [("sanitize", None)], "needs": ["g++"], "factor": 3}
+            "suite": "sanitize", "labels": None, "watch": [("sanitize", None)], "needs": ["g++"], "factor": 3,
+            "reach": "function"}
 MEMCHECK = {"name": "memcheck",
             "dirs": [("default", "default", None, []),
                      ("memcheck", "default", "tool_tests",
                       ["DECIMAL_TOOLS_UNDER_TEST={tree}/build/default",
                        "DECIMAL_TOOLS_RUNNER={work}/memcheck-run;{tree}/build/memcheck-logs"])],
             "code": "default", "suite": "memcheck", "labels": None,
-            "watch": [("default", None), ("memcheck", "tests/tool_tests")], "needs": ["valgrind"], "factor": 20}
+            "watch": [("default", None), ("memcheck", "tests/tool_tests")], "needs": ["valgrind"], "factor": 20,
+            "reach": "function"}
+# The coverage build (first work tree only), which tells the tests that
+# reach each function: every test of the suite run alone, each with its own
+# counts (GCOV_PREFIX), read by gcov.
+COVERAGE = {"name": "coverage", "dirs": [("coverage", "coverage", None, [])], "code": "coverage",
+            "suite": "coverage", "labels": None, "watch": [], "needs": ["gcov", "gcovr"], "factor": 3}
 
 # What every build folder gets: warnings are not errors (a mutant the
 # compiler warns about is still judged by the tests), and the compile
@@ -683,9 +697,10 @@ def available(build):
     return True
 
 
-def cmake_regex(names):
-    """A ctest regex that matches exactly these test names."""
-    return "^(" + "|".join(re.sub(r"([\\^$.|?*+()\[\]{}])", r"\\\1", n) for n in names) + ")$"
+def ctest_numbers(numbers):
+    """The ctest arguments that select exactly the tests of these numbers
+    (their places in the suite's list, from 1)."""
+    return ["-I", "0,0,0," + ",".join(str(n) for n in sorted(numbers))]
 
 
 # --------------------------------------------------------------------------
@@ -834,6 +849,61 @@ def program_digests(tree, build):
     return digests
 
 
+def coverage_map(tree, run_):
+    """file -> {(first line, last line): names of the tests that run that
+    function}, for every function of core/ and tools/ that a test of the
+    coverage build runs, each test run alone with counts of its own; None
+    when it cannot tell."""
+    tests = suite_tests(tree, "coverage")
+    if tests is None:
+        return None
+    folder = os.path.join(tree.path, "build", "coverage")
+    runs = os.path.join(tree.path, "build", "coverage-runs")
+    shutil.rmtree(runs, ignore_errors=True)
+
+    def one(k):
+        name = tests[k][0]
+        prefix = os.path.join(runs, str(k + 1))
+        tmp = os.path.join(prefix, "tmp")
+        os.makedirs(tmp)
+        env = dict(os.environ, GCOV_PREFIX=prefix, GCOV_PREFIX_STRIP="0", TMPDIR=tmp)
+        env.pop("DECIMAL_TOOLS_UPDATE_QUOTES", None)
+        run(["ctest", "--test-dir", folder, "--timeout", str(run_.args.timeout * 3)] + ctest_numbers([k + 1]),
+            tree.path, run_.args.suite_timeout, env=env)
+        gcdas = []
+        for dirpath, _dirs, files in os.walk(prefix):
+            for f in files:
+                if f.endswith(".gcda"):
+                    gcno = os.path.join("/", os.path.relpath(dirpath, prefix), f[:-5] + ".gcno")
+                    if os.path.exists(gcno) and "/tests/" not in gcno:
+                        os.symlink(gcno, os.path.join(dirpath, f[:-5] + ".gcno"))
+                        gcdas.append(os.path.join(dirpath, f))
+        reached = set()
+        if gcdas:
+            _rc, out = run(["gcov", "--json-format", "--stdout"] + gcdas, prefix, 300)
+            for line in out.splitlines():
+                if not line.startswith("{"):
+                    continue
+                for f in json.loads(line)["files"]:
+                    path = os.path.normpath(f["file"])
+                    if not path.startswith(tree.path + "/"):
+                        continue
+                    rel = path[len(tree.path) + 1:]
+                    for fn in f["functions"]:
+                        if fn["execution_count"] > 0:
+                            reached.add((rel, fn["start_line"], fn["end_line"]))
+        shutil.rmtree(prefix, ignore_errors=True)
+        return name, reached
+
+    reach = {}
+    with concurrent.futures.ThreadPoolExecutor(8) as pool:
+        for name, reached in pool.map(one, range(len(tests))):
+            for rel, first, last in reached:
+                reach.setdefault(rel, {}).setdefault((first, last), set()).add(name)
+    shutil.rmtree(runs, ignore_errors=True)
+    return reach
+
+
 # --------------------------------------------------------------------------
 # Work trees.
 
@@ -935,8 +1005,6 @@ class Tree:
         factor = build["factor"] * timeout_factor
         cmd = ["ctest", "--test-dir", build_dir, "--stop-on-failure", "-j", str(jobs),
                "--timeout", str(self.run.args.timeout * factor), "--output-on-failure"]
-        if build.get("labels"):
-            cmd += ["-L", f"^{build['labels']}$"]
         if build.get("wine"):
             # The prefix is brought up once for the run, not by each ctest.
             cmd += ["-FA", "tools_runner"]
@@ -970,6 +1038,8 @@ class Run:
         self.compiled = {}          # code folder -> set of (file, line)
         self.tests = {}             # suite folder -> [(name, labels)]
         self.memcheck_tests = {}    # name -> label ("unit" or "e2e"): passed under memcheck unmutated
+        self.reach = None           # file -> {(first, last line): tests}: see coverage_map
+        self.times = {}             # test name -> seconds in the test workflow's unmutated run
         self.lock = threading.Lock()
         self.killers = {}           # file -> {test name: kills}
         self.fn_killers = {}        # (file, function) -> {test name: kills}
@@ -995,6 +1065,18 @@ class Run:
                     if n in names and n not in order:
                         order.append(n)
         return order
+
+    def reaching(self, build, m):
+        """The names of the tests that run the mutant's function in the
+        coverage run (or any function of its file, for a file-scope line or
+        a build whose reach is "file"), or None when the run cannot tell."""
+        funcs = (self.reach or {}).get(m["file"])
+        if not funcs:
+            return None
+        inside = [t for (first, last), t in funcs.items() if first <= m["line"] <= last]
+        if build.get("reach") == "function" and inside:
+            return set().union(*inside)
+        return set().union(*funcs.values())
 
     def compiles(self, build, m):
         """True when the build compiles the mutant's line."""
@@ -1039,14 +1121,21 @@ def judge_in(tree, build, m, run_):
     changed = tree.changed_programs(build)
     unit = any(os.path.basename(p) == "core_tests" for p in changed)
     others = any(os.path.basename(p) != "core_tests" for p in changed)
-    reach = [(n, labels) for n, labels in run_.tests[build["suite"]]
-             if (unit if "unit" in labels else others) and (not build.get("labels") or build["labels"] in labels)]
+    suite = run_.tests[build["suite"]]
+    # The tests whose programs changed; of those, the ones that run the
+    # mutated code in the coverage run (all of them where it tells none).
+    reach = {k + 1: n for k, (n, labels) in enumerate(suite)
+             if (unit if "unit" in labels else others) and (not build.get("labels") or build["labels"] in labels)}
     if not reach:
         r.update(verdict="same binaries", seconds=time.time() - started)
         return r
-    names = {n for n, _ in reach}
-    labels = sorted({lab for _, labs in reach for lab in labs})
-    first = run_.first_tests(m, names)[:FIRST_TESTS]
+    reaching = run_.reaching(build, m)
+    if reaching is not None and any(n in reaching for n in reach.values()):
+        reach = {k: n for k, n in reach.items() if n in reaching}
+    number = {n: k for k, n in reach.items()}
+    first = [number[n] for n in run_.first_tests(m, set(number))[:FIRST_TESTS]]
+    rest = [k for k in reach if k not in first]
+    r["tests"] = len(reach)
     jobs = run_.args.ctest_jobs
     if build.get("wine"):
         up, wine_out = tree.wine_up(build)
@@ -1054,11 +1143,7 @@ def judge_in(tree, build, m, run_):
             r.update(verdict="does not build", error="the Wine prefix does not come up: " + wine_out[-200:].strip(),
                      seconds=time.time() - started)
             return r
-    steps = []
-    if first:
-        steps.append(["-R", cmake_regex(first)])
-    steps.append(["-L", "^(" + "|".join(labels) + ")$"] + (["-E", cmake_regex(first)] if first else []))
-    for select in steps:
+    for select in [ctest_numbers(x) for x in (first, rest) if x]:
         verdict, _out, name = tree.ctest(build, select, jobs)
         if verdict in ("failed", "timeout"):
             r.update(verdict="killed", by=name + (" (timeout)" if verdict == "timeout" else ""),
@@ -1086,7 +1171,14 @@ def memcheck_in(tree, m, run_):
     usable = {n: lab for n, lab in run_.memcheck_tests.items() if (unit if lab == "unit" else tools)}
     if not usable:
         return {"verdict": "same binaries", "seconds": time.time() - started}
-    chosen = run_.first_tests(m, set(usable), fn_first=True)[:MEMCHECK_TESTS]
+    chosen = run_.first_tests(m, set(usable), fn_first=True)
+    reaching = run_.reaching(MEMCHECK, m)
+    if reaching is not None:
+        # The unit tests first (they call the core directly), the quickest first.
+        more = sorted((n for n in usable if n in reaching and n not in chosen),
+                      key=lambda n: (usable[n] != "unit", run_.times.get(n, 0), n))
+        chosen = [n for n in chosen if n in reaching] + more
+    chosen = chosen[:MEMCHECK_TESTS]
     if not chosen:
         chosen = [n for n in usable if any(fnmatch.fnmatch(n, p) for p in MEMCHECK_FALLBACK)]
     verdict = run_memcheck(tree, chosen, run_)
@@ -1294,7 +1386,6 @@ def baseline(tree, run_):
     build's and memcheck's too); returns a list of what failed. Learns the
     tests of each suite and which tests memcheck may use."""
     problems = []
-    times = {}
 
     def one(b):
         tmp = os.path.join(tree.path, "tmp-" + b["name"])
@@ -1304,7 +1395,7 @@ def baseline(tree, run_):
                 return f"{b['name']}: the Wine prefix does not come up:\n{out[-2000:]}"
         verdict, out, name = tree.ctest(b, [], 4, tmp=tmp)
         if b["name"] == "default":
-            times.update(test_times(out))
+            run_.times.update(test_times(out))
         if verdict != "passed":
             return f"{b['name']}: the unmutated tree fails its suite ({verdict}: {name or 'no test'})"
         return None
@@ -1325,7 +1416,7 @@ def baseline(tree, run_):
     candidates = {}
     for n, labels in run_.tests["default"]:
         lab = labels[0] if labels else None
-        if lab in ("unit", "e2e") and times.get(n, 99) <= MEMCHECK_LONGEST \
+        if lab in ("unit", "e2e") and run_.times.get(n, 99) <= MEMCHECK_LONGEST \
                 and not any(fnmatch.fnmatch(n, p) for p in MEMCHECK_SKIP):
             candidates[n] = lab
     run_.memcheck_tests = candidates
@@ -1590,7 +1681,8 @@ def main():
           + "; passes of the survivors: " + (", ".join(p["name"] for p in run_.passes) or "none"), flush=True)
     settings = {"timeout": args.timeout, "suite_timeout": args.suite_timeout, "cache": CACHE_VARIABLES,
                 "builds": [[b["name"], b["dirs"], b.get("labels"), b["factor"]] for b in BUILDS + [SANITIZE, MEMCHECK]],
-                "valgrind": VALGRIND, "suppressions": SUPPRESSIONS, "memcheck": [MEMCHECK_SKIP, MEMCHECK_LONGEST]}
+                "valgrind": VALGRIND, "suppressions": SUPPRESSIONS, "memcheck": [MEMCHECK_SKIP, MEMCHECK_LONGEST],
+                "reach": [b.get("reach") for b in BUILDS + [SANITIZE, MEMCHECK]]}
     files = tracked_files()
     now = digests(files, settings)
 
@@ -1621,11 +1713,14 @@ def main():
     trees = [Tree(os.path.join(args.work, f"tree{n}"), run_) for n in range(max(1, min(args.jobs, len(to_run))))]
     print(f"{len(to_run)} mutants to judge, {len(trees)} work trees in {args.work}", flush=True)
     all_builds = run_.builds + run_.passes
+    cover = available(COVERAGE)
     pool = save = None
     try:
         print("building the work trees ...", flush=True)
         with concurrent.futures.ThreadPoolExecutor(len(trees)) as pool:
-            problems = [p for p in pool.map(lambda t: prepare(t, files, run_, all_builds), trees) if p]
+            problems = [p for p in pool.map(
+                lambda t: prepare(t, files, run_, all_builds + ([COVERAGE] if t is trees[0] and cover else [])),
+                trees) if p]
         if problems:
             print(problems[0])
             return 2
@@ -1644,6 +1739,10 @@ def main():
             return 2
         print(f"baseline passed ({time.time() - started:.0f} s so far); {len(run_.memcheck_tests)} tests can "
               f"run under memcheck", flush=True)
+        if cover:
+            run_.reach = coverage_map(trees[0], run_)
+        print("the tests that reach each function: " + (f"from the coverage run ({time.time() - started:.0f} s so "
+              "far)" if run_.reach else "unknown (no coverage build), every test judges"), flush=True)
 
         free = list(trees)
         free_lock = threading.Lock()
