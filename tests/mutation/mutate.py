@@ -1005,6 +1005,8 @@ class Tree:
         factor = build["factor"] * timeout_factor
         cmd = ["ctest", "--test-dir", build_dir, "--stop-on-failure", "-j", str(jobs),
                "--timeout", str(self.run.args.timeout * factor), "--output-on-failure"]
+        if build.get("labels") and not select:
+            cmd += ["-L", f"^{build['labels']}$"]
         if build.get("wine"):
             # The prefix is brought up once for the run, not by each ctest.
             cmd += ["-FA", "tools_runner"]
