@@ -18,7 +18,12 @@ until one kills it:
                end-to-end suite under Wine (windows-e2e)
 
 Which builds compile a line the preprocessor says (each build's compile
-commands, run with -E). The builds are made without warnings as errors, so
+commands, run with -E). A build runs only the tests whose programs the
+mutant changes and that reach the mutated function in a coverage run of
+the test workflow's build (each test run alone), the tests that killed
+mutants of the same file first, and stops at the first failure. Before any
+mutant, every suite runs once on the unmutated tree (the baseline). The
+builds are made without warnings as errors, so
 that a mutant the compiler only warns about is judged by the tests too; one
 that survives every test but makes a warning is a warning-only kill. A
 mutant that survives every build is run once more under the sanitize build
@@ -539,9 +544,8 @@ def load_known(path):
 #   reach     which tests of its suite judge a mutant: those that run the
 #             mutated function ("function") or any function of its file
 #             ("file") in the coverage run of the test workflow's build;
-#             "file" for the builds whose fast forms differ from this
-#             machine's test workflow (portable, s390x), whose call paths
-#             the coverage run does not show
+#             "file" for the portable build, whose loops do all the work
+#             that the fast forms share with them in the coverage run
 # The builds judge a mutant in this order; the first kill ends it.
 
 BUILDS = [
@@ -555,7 +559,7 @@ BUILDS = [
     {"name": "s390x", "dirs": [("s390x", "s390x", None, []), ("s390x-e2e", "s390x-e2e", "tool_tests", [])],
      "code": "s390x", "suite": "s390x-e2e", "labels": "e2e",
      "watch": [("s390x", None), ("s390x-e2e", "tests/tool_tests")],
-     "needs": ["s390x-linux-gnu-g++", "qemu-s390x"], "factor": 3, "reach": "file"},
+     "needs": ["s390x-linux-gnu-g++", "qemu-s390x"], "factor": 3, "reach": "function"},
     {"name": "windows", "dirs": [("windows", "windows", None, []), ("windows-e2e", "windows-e2e", None, [])],
      "code": "windows", "suite": "windows-e2e", "labels": "e2e",
      "watch": [("windows", None), ("windows-e2e", "tests/tool_tests")],
@@ -1101,8 +1105,9 @@ def mutated_text(m, sources):
 
 def judge_in(tree, build, m, run_):
     """Builds the mutant (already written into the tree) in one build and
-    runs the build's tests that its programs reach, the tests that killed
-    mutants of the same file first. Returns a dict: verdict (killed,
+    runs the build's tests whose programs changed and that reach the mutant
+    (Run.reaching), the tests that killed mutants of the same file first.
+    Returns a dict: verdict (killed,
     survived, same binaries: no program of the build changed, does not
     build), by (the killing test), label (its label), error (the first
     error of a failed build), warning (the first warning the mutant makes),
@@ -1159,10 +1164,10 @@ def judge_in(tree, build, m, run_):
 def memcheck_in(tree, m, run_):
     """Builds the mutant (already written into the tree) in the test
     workflow's build and runs under memcheck the tests that killed mutants
-    of its function or file (at most MEMCHECK_TESTS; MEMCHECK_FALLBACK where
-    none did): the unit tests in valgrind, the end-to-end tests with every
-    tool in valgrind. Returns a dict as judge_in does; a memory error or a
-    failed test is a kill."""
+    of its function or file, then the quickest that reach its function (at
+    most MEMCHECK_TESTS; MEMCHECK_FALLBACK where none do): the unit tests
+    in valgrind, the end-to-end tests with every tool in valgrind. Returns a
+    dict as judge_in does; a memory error or a failed test is a kill."""
     started = time.time()
     ok, out = tree.build(MEMCHECK)
     if not ok:
@@ -1625,7 +1630,7 @@ def main():
     """Parses the arguments, lists or judges the mutants, prints the report."""
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--jobs", type=int, default=8, help="mutants built and judged at once (default 8)")
-    ap.add_argument("--ctest-jobs", type=int, default=2, help="tests each ctest runs at once (default 2)")
+    ap.add_argument("--ctest-jobs", type=int, default=3, help="tests each ctest runs at once (default 3)")
     ap.add_argument("--build-jobs", type=int, default=2, help="compile jobs of each build (default 2)")
     ap.add_argument("--timeout", type=int, default=30, help="seconds one test may take (default 30; "
                     "3 times that under qemu, Wine and the sanitizers)")
@@ -1792,6 +1797,9 @@ def main():
         second = [m for m in to_run if finished[key_of(m)]["result"] == "survived" and passes_needed(m, run_)]
         done[0] = 0
         list(pool.map(lambda m: one(m, "passes", len(second)), second))
+    except KeyboardInterrupt:
+        print("stopped: the results so far are kept for --again", flush=True)
+        return 130
     finally:
         # Stopped early (Ctrl-C): the mutants being judged end, the others
         # are not started; what is done is kept for --again.
