@@ -1178,13 +1178,23 @@ def memcheck_in(tree, m, run_):
     usable = {n: lab for n, lab in run_.memcheck_tests.items() if (unit if lab == "unit" else tools)}
     if not usable:
         return {"verdict": "same binaries", "seconds": time.time() - started}
-    chosen = run_.first_tests(m, set(usable), fn_first=True)
+    # In an order that does not hang on which test a run happened to try
+    # first: the unit tests first (they call the core directly), the
+    # quickest first; those that killed mutants of the function, then of
+    # the file, then the others that reach it.
+    def order(names):
+        return sorted(names, key=lambda n: (usable[n] != "unit", run_.times.get(n, 0), n))
+
+    with run_.lock:
+        of_function = set(run_.fn_killers.get((m["file"], m["function"]), {})) & set(usable)
+        of_file = set(run_.killers.get(m["file"], {})) & set(usable)
     reaching = run_.reaching(MEMCHECK, m)
     if reaching is not None:
-        # The unit tests first (they call the core directly), the quickest first.
-        more = sorted((n for n in usable if n in reaching and n not in chosen),
-                      key=lambda n: (usable[n] != "unit", run_.times.get(n, 0), n))
-        chosen = [n for n in chosen if n in reaching] + more
+        of_function &= reaching
+        of_file &= reaching
+    chosen = order(of_function) + order(of_file - of_function)
+    if reaching is not None:
+        chosen += order({n for n in usable if n in reaching} - set(chosen))
     chosen = chosen[:MEMCHECK_TESTS]
     if not chosen:
         chosen = [n for n in usable if any(fnmatch.fnmatch(n, p) for p in MEMCHECK_FALLBACK)]
