@@ -6,27 +6,47 @@ Lists small faults (mutants) of the sources: relational and arithmetic
 operators swapped, integer and character constants moved by one, conditions
 negated, statements deleted, true and false swapped. Each mutant is built in
 a work tree of its own (one tree per parallel job, a copy of the sources)
-and judged by the test workflow's ctest; a mutant that survives it is run
-once more under the sanitize build, which catches memory faults. Prints the
-score per file and every survivor with its diff.
+and judged by every build here that compiles its line, one after another
+until one kills it:
+
+    default    the test workflow's build and suite (x86-64, debug)
+    portable   the core's portable forms alone, with the whole suite
+    i686       32-bit x86 Linux, with the whole suite
+    s390x      the tools cross-built for big-endian s390x, judged by the
+               end-to-end suite under qemu (s390x-e2e)
+    windows    the tools as 32-bit Windows programs, judged by the
+               end-to-end suite under Wine (windows-e2e)
+
+Which builds compile a line the preprocessor says (each build's compile
+commands, run with -E). A build runs only the tests whose programs the
+mutant changes and that reach the mutated function in a coverage run of
+the test workflow's build (each test run alone), the tests that killed
+mutants of the same file first, and stops at the first failure. Before any
+mutant, every suite runs once on the unmutated tree (the baseline). The
+builds are made without warnings as errors, so
+that a mutant the compiler only warns about is judged by the tests too; one
+that survives every test but makes a warning is a warning-only kill. A
+mutant that survives every build is run once more under the sanitize build
+(when it is not listed in known_survivors.txt) and under valgrind's memcheck
+(when it is not listed, or listed as equivalent or speed), which kill it
+when it makes a memory fault. Prints the score per file and per build, the
+warning-only kills, the builds that failed with their first error, the
+listed entries by kind and every survivor with its diff.
 
 Mutants that cannot be killed (equivalent ones, ones that change only the
-speed, ones only an injected fault can reach) are listed with a reason in
-known_survivors.txt beside this script, keyed by file, function, the text of
-the mutated line and the mutation, so that the list survives edits elsewhere.
+speed, ...) are listed with a reason in known_survivors.txt beside this
+script, keyed by file, function, the text of the mutated line and the
+mutation, so that the list survives edits elsewhere.
 
     tests/mutation/mutate.py --list            # the mutants, nothing built
-    tests/mutation/mutate.py --jobs 5          # the whole run
-    tests/mutation/mutate.py --files core/text_file.cpp --jobs 5
-    tests/mutation/mutate.py --again           # the last run's survivors, and
-                                               # the mutants of changed files
-    tests/mutation/mutate.py --kind other-build --preset i686 --jobs 4
-                                               # the listed other-build
-                                               # mutants, judged by the suite
-                                               # of the build they run in
+    tests/mutation/mutate.py --jobs 8          # the whole run
+    tests/mutation/mutate.py --files core/text_file.cpp --jobs 8
+    tests/mutation/mutate.py --again           # what changed since the
+                                               # last run, judged again
 
 Exit status: 0 when every mutant is killed or listed, 1 otherwise, 2 when
-the unmutated tree does not pass its own tests.
+an unmutated build does not build or does not pass its own tests (the
+baseline).
 """
 
 import argparse
@@ -35,9 +55,10 @@ import difflib
 import fnmatch
 import hashlib
 import json
-import resource
 import os
 import re
+import resource
+import shlex
 import shutil
 import subprocess
 import sys
@@ -47,8 +68,9 @@ import time
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 KNOWN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "known_survivors.txt")
 
-# The sources mutated. The Windows platform layer is not built on this
-# machine's test workflow (it is checked under Wine), so it has no mutants.
+# The sources mutated. The Windows platform layer is left out: of the builds
+# here only the Windows one compiles it, and its end-to-end suite alone
+# would judge it.
 SOURCE_GLOBS = ["core/*.cpp", "core/*.h", "core/*/*.cpp", "core/*/*.h", "tools/*/main.cpp"]
 NOT_MUTATED = ["core/platform_windows.cpp", "core/*/platform_windows.cpp"]
 
@@ -93,6 +115,9 @@ class Tok:
 
 
 def tokenize(text):
+    """Splits C++ text into tokens (no blanks, comments or preprocessor
+    lines), each with its offsets and line; raises ValueError on text it
+    cannot read."""
     toks = []
     pos = 0
     line = 1
@@ -130,14 +155,17 @@ def tokenize(text):
 
 
 def is_type_name(t):
+    """True when the token names a type (a builtin, one of ours, a *_t)."""
     return t.kind == "ident" and (t.text in TYPE_WORDS or t.text.endswith("_t") or t.text[:1].isupper() and len(t.text) == 1)
 
 
 def operand_end(t):
+    """True when the token can end an operand (so that an operator after it is binary)."""
     return t.kind in ("ident", "number", "char", "string") and t.text not in KEYWORDS or t.text in (")", "]")
 
 
 def operand_start(t):
+    """True when the token can start an operand."""
     return t.kind in ("ident", "number", "char", "string") or t.text in ("(", "-", "!", "~", "+", "*", "&", "::")
 
 
@@ -187,8 +215,8 @@ def template_brackets(toks):
 
 
 def scopes(toks):
-    """For each token, the name of the function whose body holds it (or
-    None), and whether it stands inside a struct or class body."""
+    """For each token, the name of the function whose body holds it, or None
+    outside every function body."""
     func = [None] * len(toks)
     stack = []  # (kind, name)
     head_from = 0
@@ -220,6 +248,7 @@ def scopes(toks):
 
 
 def matching(toks, i, open_, close):
+    """The index of the bracket that closes the one at i, or None."""
     depth = 0
     for j in range(i, len(toks)):
         if toks[j].text == open_:
@@ -240,6 +269,7 @@ SWAPS = {
 
 
 def char_shift(lit, delta):
+    """The character literal moved by delta, or None where that is no plain character."""
     body = lit[1:-1]
     simple = {"\\0": 0, "\\n": 10, "\\r": 13, "\\t": 9, "\\\\": 92, "\\'": 39}
     if body in simple:
@@ -257,6 +287,7 @@ def char_shift(lit, delta):
 
 
 def number_shift(lit, delta):
+    """The integer literal moved by delta in its own base, or None (below 0, not an integer)."""
     m = re.fullmatch(r"(0[xX])([0-9A-Fa-f']+)([uUlL]*)", lit)
     if m:
         v = int(m.group(2).replace("'", ""), 16) + delta
@@ -302,6 +333,9 @@ def statement_start_ok(toks, i):
 
 
 def find_mutants(rel, text):
+    """Every mutant of the source rel with the text: dicts with the file, the
+    function, the line and its text, the span replaced and its replacement,
+    and the mutation as the report prints it."""
     toks = tokenize(text)
     tmpl = template_brackets(toks)
     func = scopes(toks)
@@ -387,11 +421,15 @@ def find_mutants(rel, text):
                     break
                 j += 1
             if j < len(toks) and toks[j].text == ";":
-                add(i, j, t.start, toks[j].end, "{}", "statement deleted")
+                # The statement's line ends stay, so that no line below moves
+                # (a failure report names its line).
+                gone = "{}" + "\n" * text.count("\n", t.start, toks[j].end)
+                add(i, j, t.start, toks[j].end, gone, "statement deleted")
     return out
 
 
 def matching_back(toks, j):
+    """The index of the ( that opens the ) at j, or None."""
     depth = 0
     for k in range(j, -1, -1):
         if toks[k].text == ")":
@@ -404,6 +442,8 @@ def matching_back(toks, j):
 
 
 def source_files(only):
+    """The mutated sources (relative to the tree), only those matching a glob of
+    only when it is given."""
     found = []
     for pattern in SOURCE_GLOBS:
         base, _, name = pattern.rpartition("/")
@@ -419,6 +459,8 @@ def source_files(only):
 
 
 def all_mutants(only):
+    """The mutants of every source (of only), in a stable order, each with its
+    id and its count among mutants with the same key ("nth")."""
     mutants = []
     for rel in source_files(only):
         with open(os.path.join(ROOT, rel), encoding="utf-8") as fh:
@@ -438,6 +480,8 @@ def all_mutants(only):
 
 
 def key_of(m):
+    """The key of a mutant in known_survivors.txt and in the results: file,
+    function, the line's text, the mutation (with #n for the n-th alike)."""
     what = m["what"] if m["nth"] == 1 else f"{m['what']} #{m['nth']}"
     return (m["file"], m["function"], m["line_text"], what)
 
@@ -458,6 +502,8 @@ KINDS = {
 
 
 def load_known(path):
+    """The entries of the list at path: key -> (kind, reason, line number);
+    exits with a message on a line it cannot read."""
     known = {}
     if not os.path.exists(path):
         return known
@@ -480,55 +526,411 @@ def load_known(path):
 
 
 # --------------------------------------------------------------------------
-# Work trees and runs.
+# The builds that judge the mutants.
+#
+# Each build is one or more build folders of a work tree, each a configure
+# preset (and a target, None for all) with the cache variables below added:
+#   name      the build's name in the report
+#   dirs      (folder under build/, preset, target, extra cache variables);
+#             {tree} and {work} in a variable stand for those folders
+#   code      the folder whose compile commands say which lines it compiles
+#   suite     the folder whose ctest judges it
+#   labels    the labels of the suite's tests that judge (None: every test)
+#   watch     (folder, program or None for all): the programs whose bytes
+#             decide whether a mutant reaches the suite at all
+#   needs     the commands it needs here; probe: a command that must work
+#   factor    how many times the usual time a test of it may take
+#   wine      the Wine prefix its suite runs in (brought up and down here)
+#   reach     which tests of its suite judge a mutant: those that run the
+#             mutated function ("function") or any function of its file
+#             ("file") in the coverage run of the test workflow's build;
+#             "file" for the portable build, whose loops do all the work
+#             that the fast forms share with them in the coverage run
+# The builds judge a mutant in this order; the first kill ends it.
+
+BUILDS = [
+    {"name": "default", "dirs": [("default", "default", None, [])], "code": "default", "suite": "default",
+     "labels": None, "watch": [("default", None)], "needs": ["g++"], "factor": 1, "reach": "function"},
+    {"name": "portable", "dirs": [("portable", "portable", None, [])], "code": "portable", "suite": "portable",
+     "labels": None, "watch": [("portable", None)], "needs": ["g++"], "factor": 1, "reach": "file"},
+    {"name": "i686", "dirs": [("i686", "i686", None, [])], "code": "i686", "suite": "i686",
+     "labels": None, "watch": [("i686", None)], "needs": ["g++"], "factor": 1, "reach": "function",
+     "probe": ["g++", "-m32", "-march=i686", "-x", "c++", "-", "-o", "/dev/null"]},
+    {"name": "s390x", "dirs": [("s390x", "s390x", None, []), ("s390x-e2e", "s390x-e2e", "tool_tests", [])],
+     "code": "s390x", "suite": "s390x-e2e", "labels": "e2e",
+     "watch": [("s390x", None), ("s390x-e2e", "tests/tool_tests")],
+     "needs": ["s390x-linux-gnu-g++", "qemu-s390x"], "factor": 3, "reach": "function"},
+    {"name": "windows", "dirs": [("windows", "windows", None, []), ("windows-e2e", "windows-e2e", None, [])],
+     "code": "windows", "suite": "windows-e2e", "labels": "e2e",
+     "watch": [("windows", None), ("windows-e2e", "tests/tool_tests")],
+     "needs": ["i686-w64-mingw32-g++", "wine", "wineserver"], "factor": 3, "wine": "windows-e2e/wine-prefix",
+     "reach": "function"},
+]
+
+# The passes a survivor of every build gets: the sanitize build's suite, and
+# memcheck on the test workflow's build (the unit tests under valgrind, and
+# the end-to-end tests with each tool run under valgrind by the runner that
+# the memcheck folder's tests are built with).
+SANITIZE = {"name": "sanitize", "dirs": [("sanitize", "sanitize", None, [])], "code": "sanitize",
+            "suite": "sanitize", "labels": None, "watch": [("sanitize", None)], "needs": ["g++"], "factor": 3,
+            "reach": "function"}
+MEMCHECK = {"name": "memcheck",
+            "dirs": [("default", "default", None, []),
+                     ("memcheck", "default", "tool_tests",
+                      ["DECIMAL_TOOLS_UNDER_TEST={tree}/build/default",
+                       "DECIMAL_TOOLS_RUNNER={work}/memcheck-run;{tree}/build/memcheck-logs"])],
+            "code": "default", "suite": "memcheck", "labels": None,
+            "watch": [("default", None), ("memcheck", "tests/tool_tests")], "needs": ["valgrind"], "factor": 20,
+            "reach": "function"}
+# The coverage build (first work tree only), which tells the tests that
+# reach each function: every test of the suite run alone, each with its own
+# counts (GCOV_PREFIX), read by gcov.
+COVERAGE = {"name": "coverage", "dirs": [("coverage", "coverage", None, [])], "code": "coverage",
+            "suite": "coverage", "labels": None, "watch": [], "needs": ["gcov", "gcovr"], "factor": 3}
+
+# What every build folder gets: warnings are not errors (a mutant the
+# compiler warns about is still judged by the tests), and the compile
+# commands are written out.
+CACHE_VARIABLES = ["DECIMAL_TOOLS_WERROR=OFF", "CMAKE_COMPILE_WARNING_AS_ERROR=OFF",
+                   "CMAKE_EXPORT_COMPILE_COMMANDS=ON"]
+
+# Memcheck: valgrind's options, the errors of the test framework left out
+# (googletest prints the padding bytes of a parameter struct when it names
+# a test), the end-to-end tests that cannot run under it and how many tests
+# judge a mutant.
+VALGRIND = ["valgrind", "--tool=memcheck", "-q", "--error-exitcode=99",
+            "--error-markers=MEMCHECK-ERROR-BEGIN,MEMCHECK-ERROR-END"]
+SUPPRESSIONS = """\
+{
+   test framework prints the padding bytes of a test's parameter
+   Memcheck:Cond
+   ...
+   fun:*PrintBytesInObjectTo*
+}
+{
+   test framework prints the padding bytes of a test's parameter
+   Memcheck:Value8
+   ...
+   fun:*PrintBytesInObjectTo*
+}
+{
+   test framework prints the padding bytes of a test's parameter
+   Memcheck:Value4
+   ...
+   fun:*PrintBytesInObjectTo*
+}
+"""
+# The standard handles' tests look at the descriptors of the process they
+# start, the waits at its timing and the system calls' tests at its calls:
+# under memcheck that process is valgrind.
+MEMCHECK_SKIP = ["table/handles.*", "waits.*", "system_calls.*"]
+# A test that takes longer than this (seconds, in the test workflow's
+# unmutated run) takes minutes under valgrind and is left out of memcheck.
+MEMCHECK_LONGEST = 1.0
+MEMCHECK_TESTS = 12
+# The tests that judge a mutant under memcheck when no test has killed a
+# mutant of its function or file yet.
+MEMCHECK_FALLBACK = ["examples.*", "table/*_cases.run/worked_example*"]
+
+# How many tests that killed mutants of the same file a build runs first.
+FIRST_TESTS = 8
 
 # The largest file a mutant's tests may write: a mutant that makes a tool or
 # a test write without end is stopped there (and so killed) before it fills
 # the disk. The suite's largest file is 100 MB.
 FILE_SIZE_LIMIT = 2 << 30
 
+# What the results of --again depend on, beside the settings: every tracked
+# file but these (the list of known survivors decides only which passes a
+# survivor gets, and a result records the passes it had), in groups. A kill
+# stays a kill while the code and the build files ("code") and the files of
+# the test program that killed it stay; any other result needs every group
+# unchanged.
+DIGEST_LEFT_OUT = ["tests/mutation/known_survivors.txt", "CONTRIBUTING.md", "BENCHMARKS.md", ".ci/*", "bench/*",
+                   ".clang-tidy", ".gitignore", ".gitattributes"]
+TEST_GROUPS = {
+    "unit": ["tests/unit/*", "tests/support/*"],
+    "e2e": ["tests/e2e/*", "tests/support/*", "tests/wine/*", "tests/win32/*", "tests/fuzz/README.md",
+            "README.md", "CHANGELOG.md", "examples/*"],
+    "faults": ["tests/faults/*", "tests/support/*", "examples/*"],
+}
+
+
+# --------------------------------------------------------------------------
+# Running things.
 
 def limit_file_size():
+    """In a child process: no file written larger than FILE_SIZE_LIMIT."""
     resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_SIZE_LIMIT, FILE_SIZE_LIMIT))
 
 
-def run(cmd, cwd, timeout, log=None, env=None):
+def run(cmd, cwd, timeout, env=None, stdin=None):
+    """Runs cmd in its own session; returns (exit status, output with
+    standard error), the status None when it ran out of time (its whole
+    process group is then killed)."""
+    p = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                         stdin=subprocess.PIPE if stdin is not None else subprocess.DEVNULL,
+                         start_new_session=True, env=env, preexec_fn=limit_file_size)
     try:
-        p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           stdin=subprocess.DEVNULL, timeout=timeout, start_new_session=True, env=env,
-                           preexec_fn=limit_file_size)
-        out = p.stdout.decode("utf-8", "replace")
-        return p.returncode, out
-    except subprocess.TimeoutExpired as e:
-        out = (e.stdout or b"").decode("utf-8", "replace")
-        return None, out
+        out, _ = p.communicate(stdin, timeout=timeout)
+        return p.returncode, out.decode("utf-8", "replace")
+    except subprocess.TimeoutExpired:
+        try:
+            os.killpg(p.pid, 9)
+        except ProcessLookupError:
+            pass
+        out, _ = p.communicate()
+        return None, out.decode("utf-8", "replace")
 
 
 def tracked_files():
+    """The files of the tree that git tracks or would track, build/ left out."""
     p = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"], cwd=ROOT,
                        stdout=subprocess.PIPE, check=True)
-    return [f for f in p.stdout.decode().split("\0") if f and not f.startswith("build/")]
+    return sorted(f for f in p.stdout.decode().split("\0") if f and not f.startswith("build/")
+                  and os.path.isfile(os.path.join(ROOT, f)))
 
+
+def available(build):
+    """True when this machine has what the build needs."""
+    if any(shutil.which(c) is None for c in build["needs"]):
+        return False
+    if build.get("probe"):
+        rc, _ = run(build["probe"], ROOT, 60, stdin=b"int main() {}\n")
+        return rc == 0
+    return True
+
+
+def ctest_numbers(numbers):
+    """The ctest arguments that select exactly the tests of these numbers
+    (their places in the suite's list, from 1)."""
+    return ["-I", "0,0,0," + ",".join(str(n) for n in sorted(numbers))]
+
+
+# --------------------------------------------------------------------------
+# Reading what builds and tests say.
+
+def first_error(out, tree_path):
+    """The first line of a build's output that reports an error (the
+    compiler's or the linker's), with the work tree's path left out."""
+    lines = out.splitlines()
+    for line in lines:
+        if re.search(r"\berror:|undefined reference|multiple definition of|cannot find -l", line):
+            return line.replace(tree_path + "/", "").strip()
+    for n, line in enumerate(lines):
+        if line.startswith("FAILED:"):
+            return line.replace(tree_path + "/", "").strip()
+    return lines[-1].strip() if lines else "no output"
+
+
+def warnings_in(out, tree_path):
+    """The warning lines of a build's output, with the work tree's path left
+    out (so that those of one tree match another's)."""
+    found = []
+    for line in out.splitlines():
+        if re.search(r"\bwarning:", line):
+            found.append(line.replace(tree_path + "/", "").strip())
+    return found
+
+
+def discovery_failure(out):
+    """The test program whose listing of its tests failed after it was built
+    (it crashed or hung when started), or None."""
+    if "Error running test executable" not in out:
+        return None
+    m = re.search(r"Path: '([^']+)'", out)
+    return os.path.basename(m.group(1)) if m else "a test program"
+
+
+def first_failure(out):
+    """The name of the first test ctest reports as failed or timed out."""
+    for line in out.splitlines():
+        if re.search(r"\*\*\*(Failed|Timeout|Exception)|\(Failed\)|\(Timeout\)|\(Subprocess aborted\)|"
+                     r"\*\*\*Not Run|Exception: SegFault|Child aborted", line):
+            m = re.search(r"Test\s+#\d+: (\S+)", line) or re.search(r"\d+ - (\S+) \(", line)
+            return m.group(1) if m else line.strip()
+    return ""
+
+
+def test_times(out):
+    """Test name -> seconds, from ctest's lines of passed tests."""
+    times = {}
+    for m in re.finditer(r"Test\s+#\d+: (\S+) \.*\s+Passed\s+([\d.]+) sec", out):
+        times[m.group(1)] = float(m.group(2))
+    return times
+
+
+def memcheck_errors(log_dir):
+    """The first error valgrind wrote to a log in log_dir, as one line (its
+    kind and the first place in the sources named), or None."""
+    for name in sorted(os.listdir(log_dir)) if os.path.isdir(log_dir) else []:
+        with open(os.path.join(log_dir, name), encoding="utf-8", errors="replace") as fh:
+            lines = fh.read().splitlines()
+        for n, line in enumerate(lines):
+            if "MEMCHECK-ERROR-BEGIN" not in line:
+                continue
+            body = [re.sub(r"^==\d+==\s*", "", x) for x in lines[n + 1:n + 40]]
+            kind = body[0] if body else "an error"
+            place = next((re.sub(r"^(at|by) 0x[0-9A-F]+: ", "", x) for x in body
+                          if re.search(r"\((?:[\w.]+\.(?:cpp|h)):\d+\)", x) and "gtest" not in x), "")
+            return kind + (" at " + place if place else "")
+    return None
+
+
+def preprocessed_lines(command, cwd, tree_path):
+    """The (file, line) pairs of the tree that the compile command compiles,
+    as its preprocessor output's line markers say (lines the preprocessor
+    leaves out, blank ones and those of #if arms not taken, are not there)."""
+    words = shlex.split(command)
+    cmd = []
+    skip = False
+    for w in words:
+        if skip:
+            skip = False
+            continue
+        if w in ("-o", "-MF", "-MT", "-MQ"):
+            skip = True
+            continue
+        if w in ("-c", "-MD", "-MMD") or w.startswith("-Werror"):
+            continue
+        cmd.append(w)
+    rc, out = run(cmd + ["-E", "-o", "-"], cwd, 300)
+    if rc != 0:
+        return None
+    found = set()
+    current, line = None, 0
+    prefix = tree_path + "/"
+    for text in out.split("\n"):
+        m = re.match(r'# (\d+) "([^"]*)"', text)
+        if m:
+            line = int(m.group(1))
+            path = os.path.normpath(os.path.join(cwd, m.group(2)))
+            current = path[len(prefix):] if path.startswith(prefix) else None
+            continue
+        if current is not None and text.strip():
+            found.add((current, line))
+        line += 1
+    return found
+
+
+def compiled_lines(tree, folder):
+    """Every (file, line) of core/ and tools/ that a build folder of the tree
+    compiles, from its compile_commands.json; None when it cannot tell."""
+    path = os.path.join(tree.path, "build", folder, "compile_commands.json")
+    if not os.path.exists(path):
+        return None
+    with open(path, encoding="utf-8") as fh:
+        entries = json.load(fh)
+    lines = set()
+    with concurrent.futures.ThreadPoolExecutor(8) as pool:
+        for found in pool.map(lambda e: preprocessed_lines(e["command"], e["directory"], tree.path), entries):
+            if found is None:
+                return None
+            lines |= {(f, n) for f, n in found if f.startswith(("core/", "tools/"))}
+    return lines
+
+
+def program_digests(tree, build):
+    """Path -> SHA-256 of every program a build's tests use (its watched
+    folders' executables, ELF or PE)."""
+    digests = {}
+    for folder, only in build["watch"]:
+        base = os.path.join(tree.path, "build", folder)
+        if only is not None:
+            paths = [os.path.join(base, only)]
+        else:
+            paths = []
+            for dirpath, dirs, files in os.walk(base):
+                dirs[:] = [d for d in dirs if d not in ("CMakeFiles", "Testing", "wine-prefix")]
+                paths.extend(os.path.join(dirpath, f) for f in files)
+        for p in paths:
+            if not os.path.isfile(p) or not os.access(p, os.X_OK) and not p.endswith(".exe"):
+                continue
+            with open(p, "rb") as fh:
+                data = fh.read()
+            if data[:4] == b"\x7fELF" or data[:2] == b"MZ":
+                digests[os.path.relpath(p, tree.path)] = hashlib.sha256(data).hexdigest()
+    return digests
+
+
+def coverage_map(tree, run_):
+    """file -> {(first line, last line): names of the tests that run that
+    function}, for every function of core/ and tools/ that a test of the
+    coverage build runs, each test run alone with counts of its own; None
+    when it cannot tell."""
+    tests = suite_tests(tree, "coverage")
+    if tests is None:
+        return None
+    folder = os.path.join(tree.path, "build", "coverage")
+    runs = os.path.join(tree.path, "build", "coverage-runs")
+    shutil.rmtree(runs, ignore_errors=True)
+
+    def one(k):
+        name = tests[k][0]
+        prefix = os.path.join(runs, str(k + 1))
+        tmp = os.path.join(prefix, "tmp")
+        os.makedirs(tmp)
+        env = dict(os.environ, GCOV_PREFIX=prefix, GCOV_PREFIX_STRIP="0", TMPDIR=tmp)
+        env.pop("DECIMAL_TOOLS_UPDATE_QUOTES", None)
+        run(["ctest", "--test-dir", folder, "--timeout", str(run_.args.timeout * 3)] + ctest_numbers([k + 1]),
+            tree.path, run_.args.suite_timeout, env=env)
+        gcdas = []
+        for dirpath, _dirs, files in os.walk(prefix):
+            for f in files:
+                if f.endswith(".gcda"):
+                    gcno = os.path.join("/", os.path.relpath(dirpath, prefix), f[:-5] + ".gcno")
+                    if os.path.exists(gcno) and "/tests/" not in gcno:
+                        os.symlink(gcno, os.path.join(dirpath, f[:-5] + ".gcno"))
+                        gcdas.append(os.path.join(dirpath, f))
+        reached = set()
+        if gcdas:
+            _rc, out = run(["gcov", "--json-format", "--stdout"] + gcdas, prefix, 300)
+            for line in out.splitlines():
+                if not line.startswith("{"):
+                    continue
+                for f in json.loads(line)["files"]:
+                    path = os.path.normpath(f["file"])
+                    if not path.startswith(tree.path + "/"):
+                        continue
+                    rel = path[len(tree.path) + 1:]
+                    for fn in f["functions"]:
+                        if fn["execution_count"] > 0:
+                            reached.add((rel, fn["start_line"], fn["end_line"]))
+        shutil.rmtree(prefix, ignore_errors=True)
+        return name, reached
+
+    reach = {}
+    with concurrent.futures.ThreadPoolExecutor(8) as pool:
+        for name, reached in pool.map(one, range(len(tests))):
+            for rel, first, last in reached:
+                reach.setdefault(rel, {}).setdefault((first, last), set()).add(name)
+    shutil.rmtree(runs, ignore_errors=True)
+    return reach
+
+
+# --------------------------------------------------------------------------
+# Work trees.
 
 class Tree:
-    """A copy of the sources with its own test and sanitize builds."""
+    """A copy of the sources with a folder of its own for each build; one
+    mutant at a time is written into it, built and judged."""
 
-    def __init__(self, path, ctest_jobs, test_timeout):
+    def __init__(self, path, run_):
         self.path = path
+        self.run = run_
         # The tests' scratch files go here, and go with each run: a test
         # ended by its timeout leaves its own behind.
         self.tmp = os.path.join(path, "tmp")
-        self.ctest_jobs = ctest_jobs
-        self.test_timeout = test_timeout
-        self.sanitize_ready = False
-        self.lock = threading.Lock()
+        self.logs = os.path.join(path, "build", "memcheck-logs")
+        self.baseline = {}     # build name -> program digests of the unmutated tree
+        self.warnings = set()  # the warnings the unmutated builds give
+        self.wine_prefixes = set()
 
     def populate(self, files):
+        """Makes the tree's sources the same bytes as the project's."""
         for f in files:
             src = os.path.join(ROOT, f)
             dst = os.path.join(self.path, f)
-            if not os.path.isfile(src):
-                continue
             os.makedirs(os.path.dirname(dst), exist_ok=True)
             with open(src, "rb") as a:
                 data = a.read()
@@ -540,148 +942,735 @@ class Tree:
                 b.write(data)
             shutil.copymode(src, dst)
 
-    def build(self, preset):
-        build_dir = os.path.join(self.path, "build", preset)
-        if not os.path.exists(os.path.join(build_dir, "build.ninja")):
-            rc, out = run(["cmake", "--preset", preset], self.path, 600)
+    def configure(self, build):
+        """Configures each folder of the build; returns (ok, output)."""
+        outs = []
+        for folder, preset, _target, extra in build["dirs"]:
+            defs = [f"-D{v}" for v in CACHE_VARIABLES]
+            defs += ["-D" + v.format(tree=self.path, work=self.run.work) for v in extra]
+            rc, out = run(["cmake", "--preset", preset, "-B", os.path.join("build", folder)] + defs, self.path, 600)
+            outs.append(out)
             if rc != 0:
-                return False, out
-        rc, out = run(["cmake", "--build", build_dir, "-j", "2"], self.path, 900)
+                return False, "\n".join(outs)
+        return True, "\n".join(outs)
+
+    def build(self, build):
+        """Builds each folder of the build (ninja builds only what changed);
+        returns (ok, output)."""
+        outs = []
+        for folder, _preset, target, _extra in build["dirs"]:
+            cmd = ["cmake", "--build", os.path.join("build", folder), "-j", str(self.run.args.build_jobs)]
+            if target:
+                cmd += ["--target", target]
+            rc, out = run(cmd, self.path, 1800)
+            outs.append(out)
+            if rc != 0:
+                return False, "\n".join(outs)
+        return True, "\n".join(outs)
+
+    def changed_programs(self, build):
+        """The programs of the build whose bytes differ from the unmutated
+        tree's."""
+        now = program_digests(self, build)
+        before = self.baseline[build["name"]]
+        return sorted(p for p in set(now) | set(before) if now.get(p) != before.get(p))
+
+    def wine_up(self, build):
+        """Brings up the Wine prefix of the build, once per run."""
+        prefix = os.path.join(self.path, "build", build["wine"])
+        if prefix in self.wine_prefixes:
+            return True, ""
+        rc, out = run([os.path.join(self.path, "tests", "wine", "prefix"), "up", prefix], self.path, 600)
+        if rc == 0:
+            self.wine_prefixes.add(prefix)
         return rc == 0, out
 
-    def ctest(self, preset, whole_timeout):
-        build_dir = os.path.join(self.path, "build", preset)
+    def wine_down(self):
+        """Takes down the wineserver of every prefix brought up."""
+        for prefix in sorted(self.wine_prefixes):
+            run([os.path.join(self.path, "tests", "wine", "prefix"), "down", prefix], self.path, 120)
+        self.wine_prefixes.clear()
+
+    def ctest(self, build, select, jobs, timeout_factor=1, tmp=None):
+        """Runs the build's suite (select: extra ctest arguments) stopping at
+        the first failure; returns (verdict, output, first failed test), the
+        verdict passed, failed, timeout or none (no test selected)."""
+        build_dir = os.path.join(self.path, "build", build["suite"])
         # Without the cost data of earlier runs ctest keeps the suite's order:
         # the quick unit tests first.
         cost = os.path.join(build_dir, "Testing", "Temporary", "CTestCostData.txt")
         if os.path.exists(cost):
             os.remove(cost)
-        shutil.rmtree(self.tmp, ignore_errors=True)
-        os.makedirs(self.tmp)
-        env = dict(os.environ, TMPDIR=self.tmp)
-        rc, out = run(["ctest", "--test-dir", build_dir, "--stop-on-failure", "-j", str(self.ctest_jobs),
-                       "--timeout", str(self.test_timeout), "--output-on-failure"], self.path, whole_timeout,
-                      env=env)
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        tmp = tmp or self.tmp
+        shutil.rmtree(tmp, ignore_errors=True)
+        os.makedirs(tmp)
+        env = dict(os.environ, TMPDIR=tmp)
+        env.pop("DECIMAL_TOOLS_UPDATE_QUOTES", None)
+        factor = build["factor"] * timeout_factor
+        cmd = ["ctest", "--test-dir", build_dir, "--stop-on-failure", "-j", str(jobs),
+               "--timeout", str(self.run.args.timeout * factor), "--output-on-failure"]
+        if build.get("labels") and not select:
+            cmd += ["-L", f"^{build['labels']}$"]
+        if build.get("wine"):
+            # The prefix is brought up once for the run, not by each ctest.
+            cmd += ["-FA", "tools_runner"]
+        rc, out = run(cmd + select, self.path, self.run.args.suite_timeout * factor, env=env)
+        shutil.rmtree(tmp, ignore_errors=True)
         if rc is None:
-            return "timeout", out
+            return "timeout", out, "the whole suite's time"
         if rc == 0:
-            return "passed", out
-        if "***Timeout" in out:
-            return "timeout", out
-        return "failed", out
+            return ("none" if "No tests were found" in out else "passed"), out, ""
+        name = first_failure(out)
+        if "***Timeout" in out and not re.search(r"\*\*\*Failed|\(Failed\)", out):
+            return "timeout", out, name
+        return "failed", out, name
 
 
-def first_failure(out):
-    for line in out.splitlines():
-        if re.search(r"\*\*\*(Failed|Timeout|Exception)|\(Failed\)|\(Timeout\)|\(Subprocess aborted\)", line):
-            m = re.search(r"Test\s+#\d+: (\S+)", line)
-            return m.group(1) if m else line.strip()
-    return ""
+# --------------------------------------------------------------------------
+# One run: the builds, what each compiles, its tests, what killed so far.
+
+class Run:
+    """What the judging shares: the arguments, the builds used, the lines
+    each compiles, each suite's tests, and the tests that killed mutants so
+    far (tried first on the next mutant of the same file)."""
+
+    def __init__(self, args, known):
+        self.args = args
+        self.work = args.work
+        self.known = known
+        self.builds = []            # the judging builds that run here
+        self.unavailable = []       # the names of those that cannot
+        self.passes = []            # SANITIZE and MEMCHECK where they can run
+        self.compiled = {}          # code folder -> set of (file, line)
+        self.tests = {}             # suite folder -> [(name, labels)]
+        self.memcheck_tests = {}    # name -> label ("unit" or "e2e"): passed under memcheck unmutated
+        self.reach = None           # file -> {(first, last line): tests}: see coverage_map
+        self.times = {}             # test name -> seconds in the test workflow's unmutated run
+        self.lock = threading.Lock()
+        self.killers = {}           # file -> {test name: kills}
+        self.fn_killers = {}        # (file, function) -> {test name: kills}
+
+    def note_kill(self, m, name):
+        """Remembers that the test name killed the mutant m."""
+        if not name:
+            return
+        with self.lock:
+            for table, k in ((self.killers, m["file"]), (self.fn_killers, (m["file"], m["function"]))):
+                counts = table.setdefault(k, {})
+                counts[name] = counts.get(name, 0) + 1
+
+    def first_tests(self, m, names, fn_first=False):
+        """The tests among names that killed most mutants of m's file (of its
+        function first when fn_first), most kills first."""
+        with self.lock:
+            tables = [self.fn_killers.get((m["file"], m["function"]), {})] if fn_first else []
+            tables.append(self.killers.get(m["file"], {}))
+            order = []
+            for counts in tables:
+                for n, _c in sorted(counts.items(), key=lambda x: -x[1]):
+                    if n in names and n not in order:
+                        order.append(n)
+        return order
+
+    def reaching(self, build, m):
+        """The names of the tests that run the mutant's function in the
+        coverage run (or any function of its file, for a file-scope line or
+        a build whose reach is "file"), or None when the run cannot tell."""
+        funcs = (self.reach or {}).get(m["file"])
+        if not funcs:
+            return None
+        inside = [t for (first, last), t in funcs.items() if first <= m["line"] <= last]
+        if build.get("reach") == "function" and inside:
+            return set().union(*inside)
+        return set().union(*funcs.values())
+
+    def compiles(self, build, m):
+        """True when the build compiles the mutant's line."""
+        lines = self.compiled.get(build["code"])
+        return lines is not None and (m["file"], m["line"]) in lines
+
+    def label_of(self, suite, name):
+        """The label of a test of a suite (unit, e2e or faults), or None."""
+        for n, labels in self.tests.get(suite, []):
+            if n == name:
+                return labels[0] if labels else None
+        return None
 
 
-def judge(tree, m, sources, sanitize, whole_timeout, preset="default"):
-    """Builds and tests one mutant in tree with the preset; sanitize: a
-    survivor is run once more under the sanitize build."""
+def mutated_text(m, sources):
+    """The text of the mutant's file with the mutation made."""
+    original = sources[m["file"]]
+    return original[:m["start"]] + m["replacement"] + original[m["end"]:]
+
+
+def judge_in(tree, build, m, run_):
+    """Builds the mutant (already written into the tree) in one build and
+    runs the build's tests whose programs changed and that reach the mutant
+    (Run.reaching), the tests that killed mutants of the same file first.
+    Returns a dict: verdict (killed,
+    survived, same binaries: no program of the build changed, does not
+    build), by (the killing test), label (its label), error (the first
+    error of a failed build), warning (the first warning the mutant makes),
+    seconds."""
+    started = time.time()
+    r = {}
+    ok, out = tree.build(build)
+    if not ok:
+        program = discovery_failure(out)
+        if program:
+            label = {"core_tests": "unit", "tool_tests": "e2e", "fault_tests": "faults"}.get(program)
+            return {"verdict": "killed", "by": f"{program} fails when it lists its tests", "label": label,
+                    "seconds": time.time() - started}
+        return {"verdict": "does not build", "error": first_error(out, tree.path), "seconds": time.time() - started}
+    new = [w for w in warnings_in(out, tree.path) if w not in tree.warnings]
+    if new:
+        r["warning"] = new[0]
+    changed = tree.changed_programs(build)
+    unit = any(os.path.basename(p) == "core_tests" for p in changed)
+    others = any(os.path.basename(p) != "core_tests" for p in changed)
+    suite = run_.tests[build["suite"]]
+    # The tests whose programs changed; of those, the ones that run the
+    # mutated code in the coverage run (all of them where it tells none).
+    reach = {k + 1: n for k, (n, labels) in enumerate(suite)
+             if (unit if "unit" in labels else others) and (not build.get("labels") or build["labels"] in labels)}
+    if not reach:
+        r.update(verdict="same binaries", seconds=time.time() - started)
+        return r
+    reaching = run_.reaching(build, m)
+    if reaching is not None and any(n in reaching for n in reach.values()):
+        reach = {k: n for k, n in reach.items() if n in reaching}
+    number = {n: k for k, n in reach.items()}
+    first = [number[n] for n in run_.first_tests(m, set(number))[:FIRST_TESTS]]
+    rest = [k for k in reach if k not in first]
+    r["tests"] = len(reach)
+    jobs = run_.args.ctest_jobs
+    if build.get("wine"):
+        up, wine_out = tree.wine_up(build)
+        if not up:
+            r.update(verdict="does not build", error="the Wine prefix does not come up: " + wine_out[-200:].strip(),
+                     seconds=time.time() - started)
+            return r
+    for select in [ctest_numbers(x) for x in (first, rest) if x]:
+        verdict, _out, name = tree.ctest(build, select, jobs)
+        if verdict in ("failed", "timeout"):
+            r.update(verdict="killed", by=name + (" (timeout)" if verdict == "timeout" else ""),
+                     label=run_.label_of(build["suite"], name), seconds=time.time() - started)
+            run_.note_kill(m, name)
+            return r
+    r.update(verdict="survived", seconds=time.time() - started)
+    return r
+
+
+def memcheck_in(tree, m, run_):
+    """Builds the mutant (already written into the tree) in the test
+    workflow's build and runs under memcheck the tests that killed mutants
+    of its function or file, then the quickest that reach its function (at
+    most MEMCHECK_TESTS; MEMCHECK_FALLBACK where none do): the unit tests
+    in valgrind, the end-to-end tests with every tool in valgrind. Returns a
+    dict as judge_in does; a memory error or a failed test is a kill."""
+    started = time.time()
+    ok, out = tree.build(MEMCHECK)
+    if not ok:
+        return {"verdict": "does not build", "error": first_error(out, tree.path), "seconds": time.time() - started}
+    changed = tree.changed_programs(MEMCHECK)
+    unit = any(os.path.basename(p) == "core_tests" for p in changed)
+    tools = any(os.path.basename(p) != "core_tests" for p in changed)
+    usable = {n: lab for n, lab in run_.memcheck_tests.items() if (unit if lab == "unit" else tools)}
+    if not usable:
+        return {"verdict": "same binaries", "seconds": time.time() - started}
+    # In an order that does not hang on which test a run happened to try
+    # first: the unit tests first (they call the core directly), the
+    # quickest first; those that killed mutants of the function, then of
+    # the file, then the others that reach it.
+    def order(names):
+        return sorted(names, key=lambda n: (usable[n] != "unit", run_.times.get(n, 0), n))
+
+    with run_.lock:
+        of_function = set(run_.fn_killers.get((m["file"], m["function"]), {})) & set(usable)
+        of_file = set(run_.killers.get(m["file"], {})) & set(usable)
+    reaching = run_.reaching(MEMCHECK, m)
+    if reaching is not None:
+        of_function &= reaching
+        of_file &= reaching
+    chosen = order(of_function) + order(of_file - of_function)
+    if reaching is not None:
+        chosen += order({n for n in usable if n in reaching} - set(chosen))
+    chosen = chosen[:MEMCHECK_TESTS]
+    if not chosen:
+        chosen = [n for n in usable if any(fnmatch.fnmatch(n, p) for p in MEMCHECK_FALLBACK)]
+    verdict = run_memcheck(tree, chosen, run_)
+    verdict["seconds"] = time.time() - started
+    verdict["tests"] = len(chosen)
+    return verdict
+
+
+def run_memcheck(tree, names, run_, timeout=None):
+    """Runs the named tests under memcheck in the tree (the unit tests in one
+    valgrind, the end-to-end tests in one test program whose runner is
+    valgrind); returns {verdict: killed/survived, by, label}."""
+    timeout = timeout or run_.args.suite_timeout * 3
+    unit = [n for n in names if run_.memcheck_tests.get(n) == "unit"]
+    e2e = [n for n in names if run_.memcheck_tests.get(n) == "e2e"]
+    env = dict(os.environ, TMPDIR=tree.tmp, MEMCHECK_LOGS=tree.logs)
+    env.pop("DECIMAL_TOOLS_UPDATE_QUOTES", None)
+    for label, group, cmd, cwd in (
+            ("unit", unit, VALGRIND + [f"--suppressions={run_.work}/memcheck.supp",
+                                       f"--log-file={tree.logs}/memcheck.%p.log",
+                                       os.path.join(tree.path, "build", "default", "tests", "core_tests")],
+             os.path.join(tree.path, "build", "default", "tests")),
+            ("e2e", e2e, [os.path.join(tree.path, "build", "memcheck", "tests", "tool_tests")],
+             os.path.join(tree.path, "build", "memcheck", "tests"))):
+        if not group:
+            continue
+        for d in (tree.logs, tree.tmp):
+            shutil.rmtree(d, ignore_errors=True)
+            os.makedirs(d)
+        rc, out = run(cmd + ["--gtest_filter=" + ":".join(group)], cwd, timeout, env=env)
+        error = memcheck_errors(tree.logs)
+        failed = re.findall(r"^\[  FAILED  \] (\S+)", out, re.M)
+        shutil.rmtree(tree.tmp, ignore_errors=True)
+        if error or (rc not in (0, None)):
+            by = error or "a test fails under memcheck"
+            if failed:
+                by += f" ({failed[0]})"
+            return {"verdict": "killed", "by": by, "label": label}
+        if rc is None:
+            return {"verdict": "survived", "note": f"memcheck ran out of time in the {label} tests"}
+    return {"verdict": "survived"}
+
+
+def passes_needed(m, run_):
+    """The passes a survivor of every build gets: sanitize when it is not
+    listed, memcheck when it is not listed or listed as equivalent or speed."""
+    entry = run_.known.get(key_of(m))
+    wanted = []
+    if entry is None and not run_.args.no_sanitize:
+        wanted.append("sanitize")
+    if (entry is None or entry[0] in ("equivalent", "speed")) and not run_.args.no_memcheck:
+        wanted.append("memcheck")
+    return [p for p in wanted if p in [x["name"] for x in run_.passes]]
+
+
+def judge(tree, m, sources, run_, phase):
+    """Judges one mutant in the tree. Phase "builds": every build that
+    compiles its line, in order, until one kills it. Phase "passes": the
+    sanitize and memcheck passes of passes_needed. Returns a dict with
+    result (killed, survived, stillborn: every build that compiles the line
+    failed to build, unjudged: no build here compiles it), by, build (the
+    one that killed), label, error, warning and per build its verdict."""
     rel = m["file"]
-    original = sources[rel]
-    mutated = original[:m["start"]] + m["replacement"] + original[m["end"]:]
     path = os.path.join(tree.path, rel)
-    with tree.lock:
-        try:
-            with open(path, "w", encoding="utf-8") as fh:
-                fh.write(mutated)
-            ok, _out = tree.build(preset)
-            if not ok:
-                return {"result": "stillborn", "by": "does not compile"}
-            verdict, out = tree.ctest(preset, whole_timeout)
-            if verdict == "failed":
-                return {"result": "killed", "by": first_failure(out)}
-            if verdict == "timeout":
-                return {"result": "killed", "by": "timeout"}
-            if sanitize:
-                ok, _out = tree.build("sanitize")
-                if ok:
-                    verdict, out = tree.ctest("sanitize", whole_timeout * 3)
-                    if verdict == "failed":
-                        return {"result": "killed", "by": "sanitize: " + first_failure(out)}
-                    if verdict == "timeout":
-                        return {"result": "killed", "by": "sanitize: timeout"}
-            return {"result": "survived", "by": ""}
-        finally:
-            with open(path, "w", encoding="utf-8") as fh:
-                fh.write(original)
+    out = {"builds": {}}
+    try:
+        with open(path, "w", encoding="utf-8") as fh:
+            fh.write(mutated_text(m, sources))
+        steps = run_.builds if phase == "builds" else [p for p in run_.passes if p["name"] in passes_needed(m, run_)]
+        for b in steps:
+            if not run_.compiles(b, m):
+                out["builds"][b["name"]] = {"verdict": "not compiled"}
+                continue
+            r = memcheck_in(tree, m, run_) if b is MEMCHECK else judge_in(tree, b, m, run_)
+            out["builds"][b["name"]] = r
+            if r["verdict"] == "killed":
+                break
+        return out
+    finally:
+        with open(path, "w", encoding="utf-8") as fh:
+            fh.write(sources[rel])
 
+
+def verdict_of(r):
+    """Sets r's result, by, build, label, error and warning from the
+    verdicts of its builds (and passes)."""
+    builds = r["builds"]
+    killed = next(((n, b) for n, b in builds.items() if b.get("verdict") == "killed"), None)
+    judged = [n for n, b in builds.items() if b.get("verdict") in ("survived", "same binaries", "killed")]
+    failed = [(n, b) for n, b in builds.items() if b.get("verdict") == "does not build"]
+    warning = next((f"{n}: {b['warning']}" for n, b in builds.items() if b.get("warning")), "")
+    note = next((b["note"] for b in builds.values() if b.get("note")), "")
+    r.update(by="", build="", label=None, error="", warning=warning, note=note)
+    if failed:
+        r["error"] = f"{failed[0][0]}: {failed[0][1]['error']}"
+    if killed:
+        r.update(result="killed", build=killed[0], by=killed[1].get("by", ""), label=killed[1].get("label"))
+    elif judged:
+        r["result"] = "survived"
+    elif failed:
+        r["result"] = "stillborn"
+    else:
+        r["result"] = "unjudged"
+    return r
+
+
+# --------------------------------------------------------------------------
+# The digest of what the results depend on.
+
+def digests(files, settings):
+    """Group name -> SHA-256 over the files of the group (see TEST_GROUPS;
+    "code" is every other file outside tests/ and tests/CMakeLists.txt and
+    tests/mutation/, with the settings; "other" the rest of tests/)."""
+    groups = {g: hashlib.sha256() for g in list(TEST_GROUPS) + ["code", "other"]}
+    groups["code"].update(json.dumps(settings, sort_keys=True).encode())
+    for f in files:
+        if any(fnmatch.fnmatch(f, p) for p in DIGEST_LEFT_OUT):
+            continue
+        with open(os.path.join(ROOT, f), "rb") as fh:
+            entry = f.encode() + b"\0" + hashlib.sha256(fh.read()).digest()
+        mine = [g for g, pats in TEST_GROUPS.items() if any(fnmatch.fnmatch(f, p) for p in pats)]
+        if not mine:
+            if f.startswith("tests/") and not f.endswith("CMakeLists.txt") and not f.startswith("tests/mutation/"):
+                mine = ["other"]
+            else:
+                mine = ["code"]
+        for g in mine:
+            groups[g].update(entry)
+    return {g: h.hexdigest() for g, h in groups.items()}
+
+
+def still_holds(r, now, m, run_):
+    """True when the earlier result r of the mutant m stands with the files
+    as they are now (digests now): a kill while the code and its killing
+    test's group are unchanged, anything else while nothing changed, the
+    same builds judge and the passes it needs were run."""
+    then = r.get("digest") or {}
+    if r.get("result") == "killed":
+        group = r.get("label")
+        if group in TEST_GROUPS:
+            return then.get("code") == now["code"] and then.get(group) == now[group]
+    if then != now or r.get("judges") != [b["name"] for b in run_.builds]:
+        return False
+    if r.get("result") in ("survived",):
+        return set(passes_needed(m, run_)) <= set(r.get("passes", []))
+    return True
+
+
+# --------------------------------------------------------------------------
+# Setting up: the work trees, the baseline.
+
+def write_memcheck_files(work):
+    """Writes the runner through which the memcheck folder's end-to-end tests
+    start each tool, and valgrind's suppressions, into the work folder."""
+    supp = os.path.join(work, "memcheck.supp")
+    with open(supp, "w", encoding="utf-8") as fh:
+        fh.write(SUPPRESSIONS)
+    runner = os.path.join(work, "memcheck-run")
+    with open(runner, "w", encoding="utf-8") as fh:
+        fh.write("#!/bin/sh\n"
+                 "# Written by tests/mutation/mutate.py: runs a tool under memcheck,\n"
+                 "# its report in a log of its own in the folder given first.\n"
+                 "logs=${MEMCHECK_LOGS:-$1}\nshift\nmkdir -p \"$logs\"\n"
+                 "exec " + " ".join(shlex.quote(v) for v in VALGRIND) + f" --suppressions={shlex.quote(supp)}"
+                 " --log-file=\"$logs/memcheck.%p.log\" \"$@\"\n")
+    os.chmod(runner, 0o755)
+
+
+def prepare(tree, files, run_, all_builds):
+    """Copies the sources into the tree, configures and builds every build
+    and records the programs' digests and the warnings of the unmutated
+    tree; returns None or what failed."""
+    tree.populate(files)
+    for b in all_builds:
+        ok, out = tree.configure(b)
+        if not ok:
+            return f"{b['name']}: configuring fails:\n" + out[-3000:]
+    for b in all_builds:
+        ok, out = tree.build(b)
+        if not ok:
+            return f"{b['name']}: the unmutated tree does not build: {first_error(out, tree.path)}\n" + out[-3000:]
+        tree.warnings.update(warnings_in(out, tree.path))
+        tree.baseline[b["name"]] = program_digests(tree, b)
+    return None
+
+
+def suite_tests(tree, folder):
+    """[(name, labels)] of the tests of a build folder's ctest."""
+    rc, out = run(["ctest", "--test-dir", os.path.join(tree.path, "build", folder), "--show-only=json-v1"],
+                  tree.path, 300)
+    if rc != 0:
+        return None
+    tests = []
+    for t in json.loads(out)["tests"]:
+        labels = []
+        for prop in t.get("properties", []):
+            if prop["name"] == "LABELS":
+                labels = prop["value"]
+        tests.append((t["name"], labels))
+    return tests
+
+
+def baseline(tree, run_):
+    """Runs each judging suite once on the unmutated tree (the sanitize
+    build's and memcheck's too); returns a list of what failed. Learns the
+    tests of each suite and which tests memcheck may use."""
+    problems = []
+
+    def one(b):
+        tmp = os.path.join(tree.path, "tmp-" + b["name"])
+        if b.get("wine"):
+            up, out = tree.wine_up(b)
+            if not up:
+                return f"{b['name']}: the Wine prefix does not come up:\n{out[-2000:]}"
+        verdict, out, name = tree.ctest(b, [], 4, tmp=tmp)
+        if b["name"] == "default":
+            run_.times.update(test_times(out))
+        if verdict != "passed":
+            return f"{b['name']}: the unmutated tree fails its suite ({verdict}: {name or 'no test'})"
+        return None
+
+    for b in run_.builds + [p for p in run_.passes if p is not MEMCHECK]:
+        tests = suite_tests(tree, b["suite"])
+        if tests is None:
+            problems.append(f"{b['name']}: ctest cannot list the suite's tests")
+            continue
+        run_.tests[b["suite"]] = tests
+    if problems:
+        return problems
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        problems = [p for p in pool.map(one, run_.builds + [p for p in run_.passes if p is not MEMCHECK]) if p]
+    if problems or MEMCHECK not in run_.passes:
+        return problems
+    # Memcheck: the quick unit and end-to-end tests, in chunks at once.
+    candidates = {}
+    for n, labels in run_.tests["default"]:
+        lab = labels[0] if labels else None
+        if lab in ("unit", "e2e") and run_.times.get(n, 99) <= MEMCHECK_LONGEST \
+                and not any(fnmatch.fnmatch(n, p) for p in MEMCHECK_SKIP):
+            candidates[n] = lab
+    run_.memcheck_tests = candidates
+    chunks = [[] for _ in range(8)]
+    for k, n in enumerate(sorted(candidates)):
+        chunks[k % 8].append(n)
+
+    def chunk(k):
+        sub = Tree(tree.path, run_)
+        sub.tmp = os.path.join(tree.path, f"tmp-memcheck{k}")
+        sub.logs = os.path.join(tree.path, "build", f"memcheck-logs{k}")
+        r = run_memcheck(sub, chunks[k], run_, timeout=3600)
+        shutil.rmtree(sub.logs, ignore_errors=True)
+        return r
+
+    with concurrent.futures.ThreadPoolExecutor(8) as pool:
+        for r in pool.map(chunk, range(8)):
+            if r["verdict"] != "survived" or r.get("note"):
+                problems.append(f"memcheck: the unmutated tree fails: {r.get('by') or r.get('note')}")
+    return problems
+
+
+# --------------------------------------------------------------------------
+# The report.
 
 def diff_of(m, sources):
-    original = sources[m["file"]]
-    mutated = original[:m["start"]] + m["replacement"] + original[m["end"]:]
-    d = difflib.unified_diff(original.splitlines(), mutated.splitlines(), "a/" + m["file"], "b/" + m["file"],
-                             n=1, lineterm="")
+    """The mutation as a unified diff of its file."""
+    d = difflib.unified_diff(sources[m["file"]].splitlines(), mutated_text(m, sources).splitlines(),
+                             "a/" + m["file"], "b/" + m["file"], n=1, lineterm="")
     return "\n".join(list(d)[2:])
 
 
-def report_kind(args, results, by_id, known, sources):
-    """The report of a run over the mutants listed with one kind: each kill
-    confirms its entry in the build that judged it."""
-    killed = [r for r in results if r["result"] == "killed"]
-    stillborn = [r for r in results if r["result"] == "stillborn"]
-    alive = [r for r in results if r["result"] == "survived"]
-    print(f"\n{len(results)} mutants listed as {args.kind}, judged by the {args.preset} preset: "
-          f"{len(killed)} killed, {len(alive)} survived, {len(stillborn)} do not compile")
-    if alive:
-        print("\nsurvivors (their entry's reason must hold in every build):")
-        for r in alive:
-            m = by_id[r["id"]]
-            kind, reason, n = known[key_of(m)]
-            print(f"  line {n}: {m['file']}:{m['line']} {m['what']} ({kind}: {reason})")
-    return 1 if alive else 0
+def named_builds(reason):
+    """The builds of BUILDS that an other-build entry's reason names."""
+    words = {"i686": ["i686", "32-bit"], "s390x": ["s390x", "big-endian"], "portable": ["portable"],
+             "windows": ["windows", "32-bit"]}
+    return [b for b, ws in words.items() if any(w in reason.lower() for w in ws)]
 
+
+def print_table(title, rows, columns):
+    """Prints rows (name, {column: value}) as a table with a total row."""
+    print()
+    print(f"{title:32} " + " ".join(f"{c:>9}" for c in columns))
+    total = {c: 0 for c in columns}
+    for name, row in rows:
+        print(f"{name:32} " + " ".join(f"{row.get(c, ''):>9}" for c in columns))
+        for c in columns:
+            if isinstance(row.get(c), int):
+                total[c] += row[c]
+    return total
+
+
+def score(killed, survived):
+    """killed / (killed + survived) as a percentage, or '-'."""
+    return f"{100.0 * killed / (killed + survived):.1f}%" if killed + survived else "-"
+
+
+def report(results, mutants, sources, run_, elapsed):
+    """Prints the summary of the run's results; returns the exit status (1
+    when a mutant survives unlisted)."""
+    known = run_.known
+    by_key = {key_of(m): m for m in mutants}
+    per_file = {}
+    survivors, warned, failures, listed_killed, rejudge = [], [], [], [], []
+    for key, r in results.items():
+        m = by_key[key]
+        entry = known.get(key)
+        f = per_file.setdefault(m["file"], {"mutants": 0, "no build": 0, "killed": 0, "warn only": 0,
+                                            "listed": 0, "survived": 0, "unjudged": 0})
+        f["mutants"] += 1
+        if r["error"]:
+            failures.append((m, r))
+        if r["result"] == "stillborn":
+            f["no build"] += 1
+        elif r["result"] == "unjudged":
+            f["unjudged"] += 1
+        elif r["result"] == "killed":
+            f["killed"] += 1
+            if entry:
+                listed_killed.append((m, r, entry))
+        elif r["warning"]:
+            f["warn only"] += 1
+            warned.append((m, r))
+            if entry:
+                listed_killed.append((m, r, entry))
+        elif entry:
+            f["listed"] += 1
+        else:
+            f["survived"] += 1
+            survivors.append((m, r))
+        if entry and entry[0] == "other-build" and r["result"] in ("survived", "killed"):
+            names = named_builds(entry[1]) or [b["name"] for b in run_.builds if b["name"] != "default"]
+            here = [n for n in names if r["builds"].get(n, {}).get("verdict") not in (None, "not compiled")]
+            if here:
+                rejudge.append((m, r, entry, here))
+
+    columns = ["mutants", "no build", "unjudged", "killed", "warn only", "listed", "survived", "score"]
+    rows = []
+    for name in sorted(per_file):
+        f = per_file[name]
+        rows.append((name, dict(f, score=score(f["killed"] + f["warn only"], f["survived"]))))
+    total = print_table("file", rows, columns)
+    print(f"{'all':32} " + " ".join(f"{v:>9}" for v in
+                                     [total[c] for c in columns[:-1]] +
+                                     [score(total["killed"] + total["warn only"], total["survived"])]))
+    print("score: (killed + warning only) / (killed + warning only + survived); listed mutants "
+          "(known_survivors.txt), ones that no build compiles here (unjudged) and ones that build nowhere "
+          "(no build) are left out")
+
+    # Per build: what it compiles, judged, killed.
+    rows = []
+    for b in run_.builds + run_.passes:
+        row = {"compiles": 0, "judged": 0, "killed": 0, "survived": 0, "same bin": 0, "no build": 0,
+               "seconds": 0}
+        for key, r in results.items():
+            v = r["builds"].get(b["name"])
+            if v is None or v["verdict"] == "not compiled":
+                continue
+            row["compiles"] += 1
+            row["seconds"] += int(v.get("seconds", 0))
+            if v["verdict"] == "does not build":
+                row["no build"] += 1
+                continue
+            if v["verdict"] == "same binaries":
+                row["same bin"] += 1
+                continue
+            row["judged"] += 1
+            row["killed" if v["verdict"] == "killed" else "survived"] += 1
+        row["score"] = score(row["killed"], row["survived"])
+        rate = row["compiles"] * 60.0 / row["seconds"] if row["seconds"] else 0
+        row["per min"] = f"{rate:.1f}" if rate else "-"
+        rows.append((b["name"], row))
+    print_table("build (in the order they judge)", rows,
+                ["compiles", "no build", "same bin", "judged", "killed", "survived", "score", "seconds", "per min"])
+    print("a build judges only the mutants that the builds before it let live, and only those whose line it "
+          "compiles; same bin: the mutant leaves every program it tests the same bytes; per min: mutants a "
+          "work tree gets through a minute in it")
+    if run_.unavailable:
+        print("builds that cannot run here: " + ", ".join(run_.unavailable))
+
+    if warned:
+        print(f"\n{len(warned)} mutants that only a compiler warning catches (no test kills them):")
+        for m, r in warned:
+            print(f"  {m['file']}:{m['line']}: {m['what']}\n      {r['warning']}")
+    if failures:
+        print(f"\n{len(failures)} mutants that a build cannot build, with its first error:")
+        for m, r in failures:
+            what = "in no build" if r["result"] == "stillborn" else "in some builds only"
+            print(f"  {m['file']}:{m['line']}: {m['what']} ({what})\n      {r['error']}")
+
+    kinds = {}
+    for key, r in results.items():
+        entry = known.get(key)
+        if entry:
+            k = kinds.setdefault(entry[0], {"listed": 0, "survive": 0, "killed now": 0, "other": 0})
+            k["listed"] += 1
+            if r["result"] == "survived" and not r["warning"]:
+                k["survive"] += 1
+            elif r["result"] == "killed" or r["warning"]:
+                k["killed now"] += 1
+            else:
+                k["other"] += 1
+    if kinds:
+        print_table("entries of the list, by kind", sorted(kinds.items()),
+                    ["listed", "survive", "killed now", "other"])
+        print("other: the mutant builds nowhere here or no build here compiles its line")
+
+    if survivors:
+        print(f"\n{len(survivors)} survivors:")
+        for m, r in survivors:
+            k = key_of(m)
+            print(f"\n{m['file']}:{m['line']}: in {m['function']}: {m['what']}")
+            print("  judged by: " + ", ".join(f"{n} ({v['verdict']})" for n, v in r["builds"].items()
+                                              if v["verdict"] != "not compiled"))
+            if r.get("note"):
+                print("  " + r["note"])
+            print("  key: " + " | ".join(k))
+            print(diff_of(m, sources))
+    if listed_killed:
+        print("\nlisted in known_survivors.txt but killed now (the entry can go):")
+        for m, r, (kind, reason, n) in listed_killed:
+            how = f"{r['build']}: {r['by']}" if r["result"] == "killed" else f"warning: {r['warning']}"
+            print(f"  line {n}: {m['file']}:{m['line']} {m['what']} ({kind}) by {how}")
+    if rejudge:
+        print("\nother-build entries whose build judges them here (to re-judge):")
+        for m, r, (kind, reason, n), here in rejudge:
+            outcome = f"killed by {r['build']}: {r['by']}" if r["result"] == "killed" else \
+                "survives " + ", ".join(here)
+            print(f"  line {n}: {m['file']}:{m['line']} {m['what']}: {outcome}")
+    if not run_.args.files and not run_.args.match and not run_.args.kind:
+        keys = {key_of(m) for m in mutants}
+        stale = [(n, k) for k, (_kind, _r, n) in known.items() if k not in keys]
+        if stale:
+            print("\nentries of known_survivors.txt that match no mutant (the code moved on):")
+            for n, k in sorted(stale):
+                print(f"  line {n}: " + " | ".join(k))
+    print(f"\n{len(results)} mutants in {elapsed / 60:.1f} minutes")
+    return 1 if survivors else 0
+
+
+# --------------------------------------------------------------------------
 
 def main():
+    """Parses the arguments, lists or judges the mutants, prints the report."""
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--jobs", type=int, default=5, help="mutants built and tested at once (default 5)")
-    ap.add_argument("--ctest-jobs", type=int, default=1, help="tests ctest runs at once per mutant (default 1)")
-    ap.add_argument("--timeout", type=int, default=30, help="seconds one test may take (default 30)")
-    ap.add_argument("--suite-timeout", type=int, default=300, help="seconds one mutant's ctest may take (default 300)")
+    ap.add_argument("--jobs", type=int, default=8, help="mutants built and judged at once (default 8)")
+    ap.add_argument("--ctest-jobs", type=int, default=3, help="tests each ctest runs at once (default 3)")
+    ap.add_argument("--build-jobs", type=int, default=2, help="compile jobs of each build (default 2)")
+    ap.add_argument("--timeout", type=int, default=30, help="seconds one test may take (default 30; "
+                    "3 times that under qemu, Wine and the sanitizers)")
+    ap.add_argument("--suite-timeout", type=int, default=300, help="seconds one ctest may take (default 300)")
     ap.add_argument("--files", nargs="*", help="only these sources (globs relative to the tree)")
-    ap.add_argument("--match", help="only mutants whose line text holds this text")
+    ap.add_argument("--match", action="append", help="only mutants whose line text holds this text (given more "
+                    "than once: any of them)")
+    ap.add_argument("--kind", choices=sorted(KINDS), help="only the mutants listed with this kind")
+    ap.add_argument("--builds", help="only these judging builds, comma-separated (default: every one that "
+                    "can run here: " + ", ".join(b["name"] for b in BUILDS) + ")")
     ap.add_argument("--list", action="store_true", help="list the mutants and stop")
     ap.add_argument("--again", action="store_true",
-                    help="run again only the last run's survivors and the mutants of files whose text changed; "
-                         "the other results are taken over (tests only added since: a kill stays a kill)")
+                    help="take over the last results that still hold (a kill while the code and the killing "
+                         "test's program are unchanged, anything else while nothing changed) and judge the rest")
     ap.add_argument("--recheck-listed", action="store_true",
-                    help="with --again, run the listed survivors again too (else their result is taken over)")
-    ap.add_argument("--no-sanitize", action="store_true", help="skip the sanitize run of the survivors")
-    ap.add_argument("--work", default=None, help="folder of the work trees (default build/mutation, or "
-                    "build/mutation-<preset> for another preset)")
-    ap.add_argument("--preset", default="default",
-                    help="the configure and test preset that judges the mutants (default: default); another "
-                         "preset has no sanitize pass")
-    ap.add_argument("--kind", choices=sorted(KINDS),
-                    help="only the mutants listed with this kind, such as other-build with --preset i686; "
-                         "then a kill confirms the entry, and a survivor is reported")
+                    help="with --again, judge the listed mutants again even where their result holds")
+    ap.add_argument("--no-sanitize", action="store_true", help="skip the sanitize pass of the survivors")
+    ap.add_argument("--no-memcheck", action="store_true", help="skip the memcheck pass of the survivors")
+    ap.add_argument("--work", default=os.path.join(ROOT, "build", "mutation"),
+                    help="folder of the work trees and the results (default build/mutation)")
     ap.add_argument("--known", default=KNOWN, help="the list of mutants not to be killed")
     args = ap.parse_args()
-    if args.work is None:
-        name = "mutation" if args.preset == "default" else f"mutation-{args.preset}"
-        args.work = os.path.join(ROOT, "build", name)
-    if args.preset != "default":
-        args.no_sanitize = True
+    args.work = os.path.abspath(args.work)
 
     mutants = all_mutants(args.files)
     if args.match:
-        mutants = [m for m in mutants if args.match in m["line_text"]]
-    sources = {}
-    for m in mutants:
-        if m["file"] not in sources:
-            with open(os.path.join(ROOT, m["file"]), encoding="utf-8") as fh:
-                sources[m["file"]] = fh.read()
+        mutants = [m for m in mutants if any(t in m["line_text"] for t in args.match)]
     known = load_known(args.known)
     if args.kind:
         mutants = [m for m in mutants if key_of(m) in known and known[key_of(m)][0] == args.kind]
-    results_path = os.path.join(args.work, "results.json")
-
     if args.list:
         for m in mutants:
             k = key_of(m)
@@ -689,163 +1678,148 @@ def main():
             print(f"{m['file']}:{m['line']}: {m['function']}: {m['what']}{mark}\n    {m['line_text']}")
         print(f"{len(mutants)} mutants")
         return 0
+    sources = {}
+    for m in mutants:
+        if m["file"] not in sources:
+            with open(os.path.join(ROOT, m["file"]), encoding="utf-8") as fh:
+                sources[m["file"]] = fh.read()
 
-    digest = {rel: hashlib.sha256(text.encode()).hexdigest() for rel, text in sources.items()}
-    taken_over = []
-    if args.again:
-        with open(results_path, encoding="utf-8") as fh:
-            last = {tuple(r["key"]): r for r in json.load(fh)}
-        to_run = []
-        for m in mutants:
-            r = last.get(key_of(m))
-            listed = key_of(m) in known and not args.recheck_listed
-            if r is not None and (r["result"] != "survived" or listed) and r.get("source") == digest[m["file"]]:
-                taken_over.append(dict(r, id=m["id"]))
-            else:
-                to_run.append(m)
-        print(f"{len(taken_over)} results taken over from the last run", flush=True)
-        mutants = to_run
+    run_ = Run(args, known)
+    chosen = [b for b in BUILDS if not args.builds or b["name"] in args.builds.split(",")]
+    for b in chosen:
+        if available(b):
+            run_.builds.append(b)
+        else:
+            run_.unavailable.append(b["name"])
+    run_.passes = [p for p in (SANITIZE, MEMCHECK) if available(p) and
+                   not (p is SANITIZE and args.no_sanitize) and not (p is MEMCHECK and args.no_memcheck)]
+    print("judging builds: " + ", ".join(b["name"] for b in run_.builds)
+          + (f"; cannot run here: {', '.join(run_.unavailable)}" if run_.unavailable else "")
+          + "; passes of the survivors: " + (", ".join(p["name"] for p in run_.passes) or "none"), flush=True)
+    settings = {"timeout": args.timeout, "suite_timeout": args.suite_timeout, "cache": CACHE_VARIABLES,
+                "builds": [[b["name"], b["dirs"], b.get("labels"), b["factor"]] for b in BUILDS + [SANITIZE, MEMCHECK]],
+                "valgrind": VALGRIND, "suppressions": SUPPRESSIONS, "memcheck": [MEMCHECK_SKIP, MEMCHECK_LONGEST],
+                "reach": [b.get("reach") for b in BUILDS + [SANITIZE, MEMCHECK]]}
+    files = tracked_files()
+    now = digests(files, settings)
 
     os.makedirs(args.work, exist_ok=True)
-    files = tracked_files()
-    trees = [Tree(os.path.join(args.work, f"tree{n}"), args.ctest_jobs, args.timeout) for n in range(max(1, args.jobs))]
-    print(f"{len(mutants)} mutants, {len(trees)} work trees in {args.work}", flush=True)
-
-    def prepare(tree):
-        tree.populate(files)
-        ok, out = tree.build(args.preset)
-        if not ok:
-            return "build failed:\n" + out[-3000:]
-        verdict, out = tree.ctest(args.preset, args.suite_timeout)
-        if verdict != "passed":
-            return "tests fail without a mutant:\n" + out[-3000:]
-        if not args.no_sanitize:
-            ok, out = tree.build("sanitize")
-            if not ok:
-                return "sanitize build failed:\n" + out[-3000:]
-        return None
-
-    with concurrent.futures.ThreadPoolExecutor(len(trees)) as pool:
-        problems = [p for p in pool.map(prepare, trees) if p]
-    if problems:
-        print(problems[0])
-        return 2
-
-    free = list(trees)
-    free_lock = threading.Lock()
-    done = [0]
+    results_path = os.path.join(args.work, "results.json")
+    store = {}
+    if os.path.exists(results_path):
+        with open(results_path, encoding="utf-8") as fh:
+            store = {tuple(r["key"]): r for r in json.load(fh)}
+    finished = {}
+    to_run = mutants
+    if args.again:
+        to_run = []
+        for m in mutants:
+            r = store.get(key_of(m))
+            if r is not None and still_holds(r, now, m, run_) and not (args.recheck_listed and key_of(m) in known):
+                finished[key_of(m)] = r
+                if r["result"] == "killed" and r.get("by"):
+                    run_.note_kill(m, r["by"].replace(" (timeout)", ""))
+            else:
+                to_run.append(m)
+        print(f"{len(finished)} results taken over from the last run", flush=True)
     started = time.time()
-    # The results so far are saved as they come, so that a run that stops
-    # early still leaves them to --again.
-    finished = list(taken_over)
+    if not to_run:
+        return report(finished, mutants, sources, run_, time.time() - started)
 
-    def save(results):
-        with open(results_path + ".new", "w", encoding="utf-8") as fh:
-            json.dump(results, fh, indent=1)
-        os.replace(results_path + ".new", results_path)
+    write_memcheck_files(args.work)
+    trees = [Tree(os.path.join(args.work, f"tree{n}"), run_) for n in range(max(1, min(args.jobs, len(to_run))))]
+    print(f"{len(to_run)} mutants to judge, {len(trees)} work trees in {args.work}", flush=True)
+    all_builds = run_.builds + run_.passes
+    cover = available(COVERAGE)
+    pool = save = None
+    try:
+        print("building the work trees ...", flush=True)
+        with concurrent.futures.ThreadPoolExecutor(len(trees)) as pool:
+            problems = [p for p in pool.map(
+                lambda t: prepare(t, files, run_, all_builds + ([COVERAGE] if t is trees[0] and cover else [])),
+                trees) if p]
+        if problems:
+            print(problems[0])
+            return 2
+        for b in all_builds:
+            if b["code"] not in run_.compiled:
+                lines = compiled_lines(trees[0], b["code"])
+                if lines is None:
+                    print(f"{b['name']}: its compile commands cannot be preprocessed")
+                    return 2
+                run_.compiled[b["code"]] = lines
+        print(f"the baseline: each suite on the unmutated tree ({time.time() - started:.0f} s so far) ...",
+              flush=True)
+        problems = baseline(trees[0], run_)
+        if problems:
+            print("the unmutated tree fails:\n  " + "\n  ".join(problems))
+            return 2
+        print(f"baseline passed ({time.time() - started:.0f} s so far); {len(run_.memcheck_tests)} tests can "
+              f"run under memcheck", flush=True)
+        if cover:
+            run_.reach = coverage_map(trees[0], run_)
+        print("the tests that reach each function: " + (f"from the coverage run ({time.time() - started:.0f} s so "
+              "far)" if run_.reach else "unknown (no coverage build), every test judges"), flush=True)
 
-    def one(m):
-        with free_lock:
-            tree = free.pop()
-        try:
-            # A mutant listed as not to be killed needs no sanitize run: a kill
-            # by the plain suite is what would make its entry stale.
-            r = judge(tree, m, sources, not args.no_sanitize and key_of(m) not in known, args.suite_timeout,
-                      args.preset)
-        finally:
+        free = list(trees)
+        free_lock = threading.Lock()
+        done = [0]
+
+        def save():
+            store.update(finished)
+            with open(results_path + ".new", "w", encoding="utf-8") as fh:
+                json.dump(list(store.values()), fh, indent=1)
+            os.replace(results_path + ".new", results_path)
+
+        def one(m, phase, total):
             with free_lock:
-                free.append(tree)
-        r["key"] = list(key_of(m))
-        r["id"] = m["id"]
-        r["source"] = digest[m["file"]]
-        with free_lock:
-            done[0] += 1
-            n = done[0]
-            finished.append(r)
-            if n % 20 == 0:
-                save(finished)
-        mins = (time.time() - started) / 60
-        print(f"[{n}/{len(mutants)} {mins:.0f} min] {r['result']:9} {m['file']}:{m['line']} {m['what']}"
-              + (f"  ({r['by']})" if r["by"] else ""), flush=True)
-        return r
+                tree = free.pop()
+            try:
+                r = judge(tree, m, sources, run_, phase)
+            finally:
+                with free_lock:
+                    free.append(tree)
+            with free_lock:
+                if phase == "builds":
+                    res = {"key": list(key_of(m)), "builds": r["builds"], "digest": now,
+                           "judges": [b["name"] for b in run_.builds], "passes": []}
+                else:
+                    res = finished[key_of(m)]
+                    res["builds"].update(r["builds"])
+                    res["passes"] = passes_needed(m, run_)
+                verdict_of(res)
+                finished[key_of(m)] = res
+                done[0] += 1
+                n = done[0]
+                if n % 20 == 0:
+                    save()
+            mins = (time.time() - started) / 60
+            tag = res["result"] if not (res["result"] == "survived" and res["warning"]) else "warn only"
+            how = f"{res['build']}: {res['by']}" if res["result"] == "killed" else res["error"] or res["warning"]
+            print(f"[{phase} {n}/{total} {mins:.0f} min] {tag:9} {m['file']}:{m['line']} {m['what']}"
+                  + (f"  ({how})" if how else ""), flush=True)
 
-    with concurrent.futures.ThreadPoolExecutor(len(trees)) as pool:
-        results = list(pool.map(one, mutants)) + taken_over
-    mutants = all_mutants(args.files)
-    if args.match:
-        mutants = [m for m in mutants if args.match in m["line_text"]]
-    save(results)
-
-    # The report.
-    if args.kind:
-        mutants = [m for m in mutants if key_of(m) in known and known[key_of(m)][0] == args.kind]
-    by_id = {m["id"]: m for m in mutants}
-    if args.kind:
-        return report_kind(args, results, by_id, known, sources)
-    per_file = {}
-    survivors = []
-    listed_killed = []
-    for r in results:
-        m = by_id[r["id"]]
-        k = key_of(m)
-        f = per_file.setdefault(m["file"], {"mutants": 0, "stillborn": 0, "killed": 0, "listed": 0, "survived": 0})
-        f["mutants"] += 1
-        if r["result"] == "stillborn":
-            f["stillborn"] += 1
-        elif r["result"] == "killed":
-            f["killed"] += 1
-            if k in known:
-                listed_killed.append((m, known[k]))
-        elif k in known:
-            f["listed"] += 1
-        else:
-            f["survived"] += 1
-            survivors.append(m)
-
-    print()
-    print(f"{'file':32} {'mutants':>7} {'no build':>8} {'killed':>6} {'listed':>6} {'survived':>8} {'score':>7}")
-    total = {"mutants": 0, "stillborn": 0, "killed": 0, "listed": 0, "survived": 0}
-    for name in sorted(per_file):
-        f = per_file[name]
-        for x in total:
-            total[x] += f[x]
-        judged = f["killed"] + f["survived"]
-        score = f"{100.0 * f['killed'] / judged:.1f}%" if judged else "-"
-        print(f"{name:32} {f['mutants']:7} {f['stillborn']:8} {f['killed']:6} {f['listed']:6} {f['survived']:8} {score:>7}")
-    judged = total["killed"] + total["survived"]
-    score = f"{100.0 * total['killed'] / judged:.1f}%" if judged else "-"
-    print(f"{'all':32} {total['mutants']:7} {total['stillborn']:8} {total['killed']:6} {total['listed']:6} "
-          f"{total['survived']:8} {score:>7}")
-    print("score: killed / (killed + survived); listed mutants (known_survivors.txt) and ones that do not "
-          "compile are left out")
-
-    kinds = {}
-    for r in results:
-        k = key_of(by_id[r["id"]])
-        if r["result"] == "survived" and k in known:
-            kinds[known[k][0]] = kinds.get(known[k][0], 0) + 1
-    if kinds:
-        print("listed survivors by kind: " + ", ".join(f"{kinds[k]} {KINDS[k]}" for k in KINDS if k in kinds))
-
-    if survivors:
-        print(f"\n{len(survivors)} survivors:")
-        for m in survivors:
-            k = key_of(m)
-            print(f"\n{m['file']}:{m['line']}: in {m['function']}: {m['what']}")
-            print("  key: " + " | ".join(k))
-            print(diff_of(m, sources))
-    if listed_killed:
-        print("\nlisted in known_survivors.txt but killed now (the entry can go):")
-        for m, (kind, reason, n) in listed_killed:
-            print(f"  line {n}: {m['file']}:{m['line']} {m['what']} ({kind}: {reason})")
-    if not args.files and not args.match:
-        keys = {key_of(m) for m in mutants}
-        stale = [(n, k) for k, (_kind, _r, n) in known.items() if k not in keys]
-        if stale:
-            print("\nentries of known_survivors.txt that match no mutant (the code moved on):")
-            for n, k in sorted(stale):
-                print(f"  line {n}: " + " | ".join(k))
-    return 1 if survivors else 0
+        pool = concurrent.futures.ThreadPoolExecutor(len(trees))
+        list(pool.map(lambda m: one(m, "builds", len(to_run)), to_run))
+        # The survivors' passes come after every build has judged every
+        # mutant: the tests memcheck runs are those that killed mutants of
+        # the same function or file.
+        second = [m for m in to_run if finished[key_of(m)]["result"] == "survived" and passes_needed(m, run_)]
+        done[0] = 0
+        list(pool.map(lambda m: one(m, "passes", len(second)), second))
+    except KeyboardInterrupt:
+        print("stopped: the results so far are kept for --again", flush=True)
+        return 130
+    finally:
+        # Stopped early (Ctrl-C): the mutants being judged end, the others
+        # are not started; what is done is kept for --again.
+        if pool is not None:
+            pool.shutdown(wait=True, cancel_futures=True)
+        if save is not None:
+            save()
+        for t in trees:
+            t.wine_down()
+    return report(finished, mutants, sources, run_, time.time() - started)
 
 
 if __name__ == "__main__":
