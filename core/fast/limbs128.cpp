@@ -23,6 +23,7 @@
 #include <cstddef>
 
 #include "digit_pairs.h"
+#include "sse2_digits.h"
 
 namespace fast::limbs128 {
 
@@ -38,32 +39,17 @@ constexpr std::uint32_t oct_base = 100000000;
 
 // limbs[j] := the limb of the digits x[16j .. 16j + 16) (fewer in the top
 // limb), the least significant first; returns the number of limbs, or -1
-// when an element is no digit. Sixteen elements a step: narrowed to 16 bits
-// with saturation (which keeps an element outside 0 to 9 outside, for the
-// test at the end), then pairs, quads and eights of digits by multiply-adds
-// of neighbouring lanes (each value fits the lanes it is made in: 99, 9999
-// and 99999999 in 16, 16 and 32 bits).
+// when an element is no digit. Sixteen elements a step, as two limbs of
+// eight digits joined by one multiply-add.
 std::int32_t to_limbs(std::uint64_t* limbs, const std::int32_t* x, std::int32_t n) {
-    const __m128i tens = _mm_set1_epi32(10 << 16 | 1);
-    const __m128i hundreds = _mm_set1_epi32(100 << 16 | 1);
-    const __m128i ten_thousands = _mm_set1_epi32(10000 << 16 | 1);
-    __m128i most = _mm_setzero_si128();
-    __m128i least = _mm_setzero_si128();
+    sse2_digits::seen_range seen;
     std::int32_t j = 0;
     for (; (j + 1) * limb_digits <= n; ++j) {
-        const __m128i* p = reinterpret_cast<const __m128i*>(x + static_cast<std::ptrdiff_t>(j) * limb_digits);
-        __m128i d0 = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
-        __m128i d1 = _mm_packs_epi32(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
-        most = _mm_max_epi16(most, _mm_max_epi16(d0, d1));
-        least = _mm_min_epi16(least, _mm_min_epi16(d0, d1));
-        __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(d0, tens), _mm_madd_epi16(d1, tens));
-        __m128i quads = _mm_madd_epi16(pairs, hundreds);
-        __m128i octs = _mm_madd_epi16(_mm_packs_epi32(quads, quads), ten_thousands);
+        __m128i octs = sse2_digits::two_limbs(x + static_cast<std::ptrdiff_t>(j) * limb_digits, &seen);
         auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(octs));
         limbs[j] = (both & 0xFFFFFFFFU) + (both >> 32) * oct_base;
     }
-    __m128i bad = _mm_or_si128(_mm_cmpgt_epi16(most, _mm_set1_epi16(9)), _mm_cmplt_epi16(least, _mm_setzero_si128()));
-    std::uint32_t worst = _mm_movemask_epi8(bad) != 0 ? 10U : 0U;
+    std::uint32_t worst = sse2_digits::any_no_digit(seen) ? 10U : 0U;
     if (j * limb_digits < n) {
         std::uint64_t v = 0;
         for (std::int32_t i = n - 1; i >= j * limb_digits; --i) {

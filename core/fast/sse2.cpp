@@ -2,8 +2,9 @@
 // The loops in SSE2 registers. This file alone is compiled for SSE2 (on
 // i686 with -msse2 and a realigned stack, since 32-bit Windows keeps only
 // 4-byte alignment); cpu calls it only where the CPU has SSE2. Nothing here
-// is inline in a header that other files share, so that no code compiled
-// for SSE2 can stand in for theirs.
+// is inline in a header that files compiled without SSE2 include, so that
+// no code compiled for SSE2 can stand in for theirs (sse2_digits.h is for
+// the SSE2 files alone).
 //
 // Speeds: the scans of the reading, the digit values of a run and its
 // turn-round, the text of a number's digits, and on i686 the product of
@@ -48,6 +49,7 @@
 
 #include "bytes.h"
 #include "limbs.h"
+#include "sse2_digits.h"
 
 namespace fast::sse2 {
 
@@ -145,27 +147,12 @@ void schoolbook_columns(std::uint64_t* cols, const limbs::limb* a, std::int32_t 
     }
 }
 
-// to_limbs sixteen elements at a time: narrowed to 16 bits with saturation
-// (which keeps an element outside 0 to 9 outside, for the test at the
-// end), then pairs, quads and limbs of eight digits by multiply-adds of
-// neighbouring lanes (99, 9999 and 99999999 fit the lanes they are made in:
-// 16, 16 and 32 bits); the rest one by one.
+// to_limbs sixteen elements at a time, two limbs a step; the rest one by one.
 std::int32_t to_limbs(limbs::limb* limbs, const std::int32_t* x, std::int32_t n) {
-    const __m128i tens = _mm_set1_epi32(10 << 16 | 1);
-    const __m128i hundreds = _mm_set1_epi32(100 << 16 | 1);
-    const __m128i ten_thousands = _mm_set1_epi32(10000 << 16 | 1);
-    __m128i most = _mm_setzero_si128();
-    __m128i least = _mm_setzero_si128();
+    sse2_digits::seen_range seen;
     std::int32_t m = 0;
     for (; n - m >= 2 * limbs::limb_digits; m += 2 * limbs::limb_digits) {
-        const __m128i* p = reinterpret_cast<const __m128i*>(x + m);
-        __m128i d0 = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
-        __m128i d1 = _mm_packs_epi32(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
-        most = _mm_max_epi16(most, _mm_max_epi16(d0, d1));
-        least = _mm_min_epi16(least, _mm_min_epi16(d0, d1));
-        __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(d0, tens), _mm_madd_epi16(d1, tens));
-        __m128i quads = _mm_madd_epi16(pairs, hundreds);
-        __m128i two = _mm_madd_epi16(_mm_packs_epi32(quads, quads), ten_thousands);
+        __m128i two = sse2_digits::two_limbs(x + m, &seen);
         limbs::limb* to = limbs + m / limbs::limb_digits;
         if constexpr (sizeof(limbs::limb) == 8) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi32(two, _mm_setzero_si128()));
@@ -173,8 +160,7 @@ std::int32_t to_limbs(limbs::limb* limbs, const std::int32_t* x, std::int32_t n)
             _mm_storel_epi64(reinterpret_cast<__m128i*>(to), two);
         }
     }
-    __m128i bad = _mm_or_si128(_mm_cmpgt_epi16(most, _mm_set1_epi16(9)), _mm_cmplt_epi16(least, _mm_setzero_si128()));
-    if (_mm_movemask_epi8(bad) != 0) return -1;
+    if (sse2_digits::any_no_digit(seen)) return -1;
     std::int32_t rest = limbs::to_limbs(limbs + m / limbs::limb_digits, x + m, n - m);
     return rest < 0 ? -1 : m / limbs::limb_digits + rest;
 }
