@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "e2e_config.h"
+#include "file_bytes.h"
 #include "harness.h"
 
 namespace e2e {
@@ -321,12 +322,7 @@ TEST(documents, every_quoted_report_has_its_check) {
 // table and no other, and a count of the tools is the table's. The manual
 // pages' SEE ALSO is filled in from the table when the build makes the pages.
 
-std::string text_of(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string text_of(const fs::path& p) { return support::file_bytes(p.string()).value_or(""); }
 
 std::set<std::string> table_tools() {
     std::set<std::string> names;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "e2e_config.h"
+#include "file_bytes.h"
 #include "harness.h"
 
 namespace e2e {
@@ -18,12 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string slurp(const fs::path& p) { return support::file_bytes(p.string()).value_or(""); }
 
 std::set<std::string> files_in(const fs::path& dir) {
     std::set<std::string> names;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_config.h"
+#include "file_bytes.h"
 #include "report.h"
 
 namespace e2e {
@@ -360,12 +361,7 @@ std::string crlf(std::initializer_list<const char*> lines) {
 
 example_files example_of(const tool_facts& tool) {
     const std::string folder = std::string(EXAMPLES_DIR) + "/" + tool.example;
-    auto bytes_of = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
+    auto bytes_of = [](const std::string& path) { return support::file_bytes(path).value_or(""); };
     return {bytes_of(folder + "/" + tool.input), bytes_of(folder + "/expected/" + tool.output),
             tool.console ? bytes_of(folder + "/expected/console") : ""};
 }

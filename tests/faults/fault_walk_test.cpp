@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include "exact.h"
+#include "file_bytes.h"
 #include "report.h"
 #include "run_error.h"
 #include "scratch.h"
@@ -47,13 +48,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using support::file_bytes;
 
 void put_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -16,18 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include "file_bytes.h"
 #include "scratch.h"
 #include "tool_table.h"
 
 namespace {
 
-std::optional<std::string> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using support::file_bytes;
 
 struct run_end {
     int status = -1;  // the exit status, or 128 + the signal
