@@ -548,6 +548,12 @@ def load_known(path):
 #             that the fast forms share with them in the coverage run
 # The builds judge a mutant in this order; the first kill ends it.
 
+# A folder whose end-to-end suite runs the tools of another folder builds
+# only its test program (tool_tests), and optimised: the program is the
+# judge there, not what is judged, and its models of the tools read the
+# suite's largest inputs (100 MB) many times faster so.
+HARNESS = ["CMAKE_BUILD_TYPE=Release"]
+
 BUILDS = [
     {"name": "default", "dirs": [("default", "default", None, [])], "code": "default", "suite": "default",
      "labels": None, "watch": [("default", None)], "needs": ["g++"], "factor": 1, "reach": "function"},
@@ -556,11 +562,11 @@ BUILDS = [
     {"name": "i686", "dirs": [("i686", "i686", None, [])], "code": "i686", "suite": "i686",
      "labels": None, "watch": [("i686", None)], "needs": ["g++"], "factor": 1, "reach": "function",
      "probe": ["g++", "-m32", "-march=i686", "-x", "c++", "-", "-o", "/dev/null"]},
-    {"name": "s390x", "dirs": [("s390x", "s390x", None, []), ("s390x-e2e", "s390x-e2e", "tool_tests", [])],
+    {"name": "s390x", "dirs": [("s390x", "s390x", None, []), ("s390x-e2e", "s390x-e2e", "tool_tests", HARNESS)],
      "code": "s390x", "suite": "s390x-e2e", "labels": "e2e",
      "watch": [("s390x", None), ("s390x-e2e", "tests/tool_tests")],
      "needs": ["s390x-linux-gnu-g++", "qemu-s390x"], "factor": 3, "reach": "function"},
-    {"name": "windows", "dirs": [("windows", "windows", None, []), ("windows-e2e", "windows-e2e", None, [])],
+    {"name": "windows", "dirs": [("windows", "windows", None, []), ("windows-e2e", "windows-e2e", "tool_tests", HARNESS)],
      "code": "windows", "suite": "windows-e2e", "labels": "e2e",
      "watch": [("windows", None), ("windows-e2e", "tests/tool_tests")],
      "needs": ["i686-w64-mingw32-g++", "wine", "wineserver"], "factor": 3, "wine": "windows-e2e/wine-prefix",
@@ -578,7 +584,7 @@ MEMCHECK = {"name": "memcheck",
             "dirs": [("default", "default", None, []),
                      ("memcheck", "default", "tool_tests",
                       ["DECIMAL_TOOLS_UNDER_TEST={tree}/build/default",
-                       "DECIMAL_TOOLS_RUNNER={work}/memcheck-run;{tree}/build/memcheck-logs"])],
+                       "DECIMAL_TOOLS_RUNNER={work}/memcheck-run;{tree}/build/memcheck-logs"] + HARNESS)],
             "code": "default", "suite": "memcheck", "labels": None,
             "watch": [("default", None), ("memcheck", "tests/tool_tests")], "needs": ["valgrind"], "factor": 20,
             "reach": "function"}
@@ -991,16 +997,24 @@ class Tree:
             run([os.path.join(self.path, "tests", "wine", "prefix"), "down", prefix], self.path, 120)
         self.wine_prefixes.clear()
 
-    def ctest(self, build, select, jobs, timeout_factor=1, tmp=None):
+    def ctest(self, build, select, jobs, timeout_factor=1, tmp=None, costs=None):
         """Runs the build's suite (select: extra ctest arguments) stopping at
         the first failure; returns (verdict, output, first failed test), the
-        verdict passed, failed, timeout or none (no test selected)."""
+        verdict passed, failed, timeout or none (no test selected). With
+        costs (test name -> seconds) the longest tests start first."""
         build_dir = os.path.join(self.path, "build", build["suite"])
-        # Without the cost data of earlier runs ctest keeps the suite's order:
-        # the quick unit tests first.
+        # Without cost data ctest keeps the suite's order: the quick unit
+        # tests first. With it, ctest starts the costliest first, so that
+        # a suite that passes ends soonest.
         cost = os.path.join(build_dir, "Testing", "Temporary", "CTestCostData.txt")
         if os.path.exists(cost):
             os.remove(cost)
+        if costs:
+            os.makedirs(os.path.dirname(cost), exist_ok=True)
+            with open(cost, "w", encoding="utf-8") as fh:
+                for n, t in sorted(costs.items()):
+                    fh.write(f"{n} 1 {t:.2f}\n")
+                fh.write("---\n")
         tmp = tmp or self.tmp
         shutil.rmtree(tmp, ignore_errors=True)
         os.makedirs(tmp)
@@ -1046,6 +1060,7 @@ class Run:
         self.memcheck_tests = {}    # name -> label ("unit" or "e2e"): passed under memcheck unmutated
         self.reach = None           # file -> {(first, last line): tests}: see coverage_map
         self.times = {}             # test name -> seconds in the test workflow's unmutated run
+        self.suite_times = {}       # suite folder -> {test name: seconds in its unmutated run}
         self.lock = threading.Lock()
         self.killers = {}           # file -> {test name: kills}
         self.fn_killers = {}        # (file, function) -> {test name: kills}
@@ -1150,8 +1165,14 @@ def judge_in(tree, build, m, run_):
             r.update(verdict="does not build", error="the Wine prefix does not come up: " + wine_out[-200:].strip(),
                      seconds=time.time() - started)
             return r
-    for select in [ctest_numbers(x) for x in (first, rest) if x]:
-        verdict, _out, name = tree.ctest(build, select, jobs)
+    # The tests that killed mutants of the file in the suite's order, then
+    # the rest, the longest first: a mutant that these survive is most
+    # often one that every test does.
+    times = run_.suite_times.get(build["suite"], {})
+    for group, costs in ((first, None), (rest, times)):
+        if not group:
+            continue
+        verdict, _out, name = tree.ctest(build, ctest_numbers(group), jobs, costs=costs)
         if verdict in ("failed", "timeout"):
             r.update(verdict="killed", by=name + (" (timeout)" if verdict == "timeout" else ""),
                      label=run_.label_of(build["suite"], name), seconds=time.time() - started)
@@ -1411,6 +1432,7 @@ def baseline(tree, run_):
             if not up:
                 return f"{b['name']}: the Wine prefix does not come up:\n{out[-2000:]}"
         verdict, out, name = tree.ctest(b, [], 4, tmp=tmp)
+        run_.suite_times[b["suite"]] = test_times(out)
         if b["name"] == "default":
             run_.times.update(test_times(out))
         if verdict != "passed":
