@@ -1090,11 +1090,16 @@ class Run:
     def reaching(self, build, m):
         """The names of the tests that run the mutant's function in the
         coverage run (or any function of its file, for a file-scope line or
-        a build whose reach is "file"), or None when the run cannot tell."""
+        a build whose reach is "file"), or None when the run cannot tell:
+        also when no test there runs the mutant's function, which another
+        build may run all the same (the SSE2 column sums that only i686
+        takes)."""
         funcs = (self.reach or {}).get(m["file"])
         if not funcs:
             return None
         inside = [t for (first, last), t in funcs.items() if first <= m["line"] <= last]
+        if not inside and m["function"] != "(file scope)":
+            return None
         if build.get("reach") == "function" and inside:
             return set().union(*inside)
         return set().union(*funcs.values())
