@@ -688,6 +688,23 @@ TEST_P(fast_mul_long, refuses_a_product_without_room_and_elements_that_are_no_di
         EXPECT_FALSE(long_ops::mul_long(wide.data(), 12, limb.data(), a.data()));
         EXPECT_FALSE(long_ops::mul_long(wide.data(), 12, a.data(), limb.data()));
     }
+    // And in every place of factors read sixteen and thirty-two elements at
+    // a time, where a value outside 0 to 9 must stay outside when narrowed.
+    elements room(2 * 40 + 2, 0);
+    for (std::int32_t n : {16, 17, 32, 33, 40}) {
+        for (std::int32_t at : {0, 7, 8, 15, 16, 31, n - 1}) {
+            if (at >= n) continue;
+            for (std::int32_t bad : {10, -1, 65536, 32768, -32769}) {
+                SCOPED_TRACE("length " + std::to_string(n) + ", element " + std::to_string(at) + " = " +
+                             std::to_string(bad));
+                elements x(static_cast<std::size_t>(n) + 1, 9);
+                x[0] = n;
+                x[1 + at] = bad;
+                EXPECT_FALSE(long_ops::mul_long(room.data(), 2 * 40, x.data(), x.data()));
+                EXPECT_FALSE(long_ops::mul_long(room.data(), 2 * 40, a.data(), x.data()));
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
