@@ -27,6 +27,7 @@
 #include "limbs.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "digit_pairs.h"
 
@@ -86,16 +87,32 @@ std::uint64_t split_limb(std::uint64_t t, std::uint32_t* rest) {
     return static_cast<std::uint64_t>(q);
 }
 
-// cols[0..n) := the limbs of the number they stand for, each below
-// limb_base. Each column is below 256 * 10^16 and each carry below 2^35,
-// so each column and carry together are below 2^62.
-void carry_limbs(std::uint64_t* cols, std::int32_t n) {
-    std::uint64_t carry = 0;
+// cols[0..n) := the limbs of the number they stand for with *carry added
+// at the bottom, each below limb_base; *carry := the carry out. Each
+// column is below 256 * 10^16 and each carry below 2^35, so each column
+// and carry together are below 2^62.
+void carry_limbs(std::uint64_t* cols, std::int32_t n, std::uint64_t* carry) {
+    std::uint64_t c_in = *carry;
     for (std::int32_t c = 0; c < n; ++c) {
         std::uint32_t rest = 0;
-        carry = split_limb(cols[c] + carry, &rest);
+        c_in = split_limb(cols[c] + c_in, &rest);
         cols[c] = rest;
     }
+    *carry = c_in;
+}
+
+// out[0..8n) := the digits of the limbs that cols[0..n) carry into, from
+// the carry *carry, the least significant first, each limb's eight as it is
+// split off; *carry := the carry out.
+void carry_digits(std::int32_t* out, const std::uint64_t* cols, std::int32_t n, std::uint64_t* carry) {
+    std::uint64_t c_in = *carry;
+    const std::uint64_t* end = cols + n;
+    for (; cols != end; ++cols, out += limb_digits) {
+        std::uint32_t v = 0;
+        c_in = split_limb(*cols + c_in, &v);
+        put_eight_digits(out, v);
+    }
+    *carry = c_in;
 }
 
 // Digit i (from 0, the least significant first) of the number in limbs
@@ -131,23 +148,45 @@ void schoolbook_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const 
 
 namespace {
 
-// Karatsuba's split halves a factor of this many limbs or more (a multiple
-// of 16, so that each half fills whole blocks of eight in the rows): 128
-// limbs go to 64 and then to rows of 32.
-constexpr std::int32_t split_from = 64;
+// The column sums of a[0..16) times b[0..16) into out[0..32), the last one
+// 0: row by row, each row's products unrolled whole (a multiply and a
+// 64-bit add into its column each), the first row and the last product of
+// each row setting their columns rather than adding, so that nothing needs
+// zeroing first. Each column sums at most 16 products below 2^64 / 16 (the
+// limbs below 2^30, see the file's head).
+[[gnu::noinline]] void columns16(std::uint64_t* out, const limb* a, const limb* b) {
+    constexpr std::int32_t n = 16;
+    const auto a0 = static_cast<std::uint32_t>(a[0]);
+#pragma GCC unroll 16
+    for (std::int32_t j = 0; j < n; ++j) out[j] = static_cast<std::uint64_t>(a0) * static_cast<std::uint32_t>(b[j]);
+#pragma GCC unroll 1
+    for (std::int32_t i = 1; i < n; ++i) {
+        const auto ai = static_cast<std::uint32_t>(a[i]);
+        std::uint64_t* c = out + i;
+#pragma GCC unroll 16
+        for (std::int32_t j = 0; j < n - 1; ++j) c[j] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j]);
+        c[n - 1] = static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[n - 1]);
+    }
+    out[2 * n - 1] = 0;
+}
 
 // out[0..2n) := the column sums of a[0..n) times b[0..n), modulo 2^64, the
-// last one 0, n a multiple of 8, the limbs below 10^8 at the top (see the
-// file's head for the bound through the levels). Each step is a ring
-// operation modulo 2^64 and the sums of the whole product are below 2^64,
-// so they come out right however the middle terms wrap.
+// last one 0, the limbs below 2^30 (see the file's head for the bound
+// through the levels). Karatsuba's split halves an even n of 32 or more;
+// 16 limbs take the unrolled columns, other lengths the rows. Each step is
+// a ring operation modulo 2^64 and the sums of the whole product are below
+// 2^64, so they come out right however the middle terms wrap.
 void product_into(std::uint64_t* out, const limb* a, const limb* b, std::int32_t n) {
-    if (n < split_from || n % 16 != 0) {
+    if (n == 16) {
+        columns16(out, a, b);
+        return;
+    }
+    if (n < 32 || n % 2 != 0) {
         for (std::int32_t c = 0; c < 2 * n; ++c) out[c] = 0;
         schoolbook_rows(out, a, n, b, n);
         return;
     }
-    std::int32_t h = n / 2;
+    const std::int32_t h = n / 2;
     product_into(out, a, b, h);
     product_into(out + n, a + h, b + h, h);
     limb sa[max_limbs / 2];
@@ -158,30 +197,64 @@ void product_into(std::uint64_t* out, const limb* a, const limb* b, std::int32_t
     }
     std::uint64_t mid[max_limbs];
     product_into(mid, sa, sb, h);
+    // out[h + c] += mid[c] - out[c] - out[n + c] for c below n: the middle
+    // terms first, from the products' columns as they are, then added in.
     for (std::int32_t c = 0; c < n; ++c) mid[c] -= out[c] + out[n + c];
     for (std::int32_t c = 0; c < n; ++c) out[h + c] += mid[c];
 }
 
+// product_into for n a power of two from 16 up, the length fixed when
+// compiling, so that the quarters of the columns lie at fixed distances
+// and the middle terms go in with one pass of registers: out[h + c] +=
+// mid[c] - out[c] - out[n + c] for c below n, the columns c = i and c = h
+// + i together, each step reading the four quarters' columns i before it
+// writes two of them. With e the second quarter less the third, the second
+// becomes mid[i] - (the first) + e, the third mid[h + i] - (the fourth) - e.
+template <std::size_t n>
+void split_product(std::uint64_t* out, const limb* a, const limb* b) {
+    if constexpr (n == 16) {
+        columns16(out, a, b);
+    } else {
+        constexpr std::size_t h = n / 2;
+        split_product<h>(out, a, b);
+        split_product<h>(out + n, a + h, b + h);
+        limb sa[h];
+        limb sb[h];
+        for (std::size_t i = 0; i < h; ++i) {
+            sa[i] = a[i] + a[h + i];
+            sb[i] = b[i] + b[h + i];
+        }
+        std::uint64_t mid[n];
+        split_product<h>(mid, sa, sb);
+        std::uint64_t* q = out;
+        const std::uint64_t* m = mid;
+        for (std::size_t i = 0; i < h; ++i, ++q, ++m) {
+            std::uint64_t e = q[h] - q[n];
+            q[h] = m[0] - q[0] + e;
+            q[n] = m[h] - q[n + h] - e;
+        }
+    }
+}
+
 }  // namespace
 
-void karatsuba_sums(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb) {
+std::int32_t split_length(std::int32_t na, std::int32_t nb) {
     std::int32_t longer = na > nb ? na : nb;
     std::int32_t shorter = na + nb - longer;
     // Near-square products of 60 limbs or more (fewer lose more to the
     // padding), both factors padded with zero limbs to a multiple of 32;
     // the rest take the rows.
-    if (shorter < 60 || shorter * 4 < longer * 3) {
-        schoolbook_rows(cols, a, na, b, nb);
-        return;
+    if (shorter < 60 || shorter * 4 < longer * 3) return 0;
+    return (longer + 31) / 32 * 32;
+}
+
+void split_columns(std::uint64_t* cols, const limb* a, const limb* b, std::int32_t n) {
+    switch (n) {
+        case 64: split_product<64>(cols, a, b); break;
+        case 128: split_product<128>(cols, a, b); break;
+        case 256: split_product<256>(cols, a, b); break;
+        default: product_into(cols, a, b, n);
     }
-    std::int32_t n = (longer + 31) / 32 * 32;
-    limb pa[max_limbs];
-    limb pb[max_limbs];
-    for (std::int32_t i = 0; i < n; ++i) {
-        pa[i] = i < na ? a[i] : 0;
-        pb[i] = i < nb ? b[i] : 0;
-    }
-    product_into(cols, pa, pb, n);
 }
 
 void limb_digits_of(std::int32_t* out, const std::uint64_t* limbs, std::int32_t count) {
@@ -202,9 +275,11 @@ std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32
     if (la < 0 || lb < 0) return -1;
     // The columns of the limbs' products, and one more for the top carry;
     // all of them zeroed, so that no digit can come from one never set.
-    std::uint64_t cols[column_room] = {};
+    std::uint64_t cols[column_room];
+    std::memset(cols, 0, sizeof(std::uint64_t) * static_cast<std::size_t>(la + lb));
     if (la > 0) sums(cols, limbs_a, la, limbs_b, lb);
-    carry_limbs(cols, la + lb);
+    std::uint64_t carry = 0;
+    carry_limbs(cols, la + lb, &carry);
     // The digits below the top place: eight a limb, then one by one.
     std::int32_t top = na + nb - 1;
     std::int32_t i = top / limb_digits * limb_digits;
@@ -213,9 +288,34 @@ std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32
     return limb_digit(cols, top);
 }
 
+// The limbs padded with zeros for Karatsuba's split, which then sets every
+// column it is asked for; the whole limbs of the product carried and split
+// into digits in one pass, the last ones carried and read digit by digit.
 std::int32_t mul_long_digits(std::int32_t* out, const std::int32_t* a, std::int32_t na, const std::int32_t* b,
                              std::int32_t nb) {
-    return product_digits(out, a, na, b, nb, to_limbs, karatsuba_sums, limb_digits_of);
+    limb limbs_a[max_limbs];
+    limb limbs_b[max_limbs];
+    std::int32_t la = to_limbs(limbs_a, a, na);
+    std::int32_t lb = to_limbs(limbs_b, b, nb);
+    if (la < 0 || lb < 0) return -1;
+    std::uint64_t cols[column_room];
+    std::int32_t used = la + lb;  // the columns of the products and the top carry
+    std::int32_t n = split_length(la, lb);
+    if (n > 0) {
+        for (std::int32_t i = la; i < n; ++i) limbs_a[i] = 0;
+        for (std::int32_t i = lb; i < n; ++i) limbs_b[i] = 0;
+        split_columns(cols, limbs_a, limbs_b, n);
+    } else {
+        for (std::int32_t c = 0; c < used; ++c) cols[c] = 0;
+        if (la > 0) schoolbook_rows(cols, limbs_a, la, limbs_b, lb);
+    }
+    std::int32_t top = na + nb - 1;
+    std::int32_t whole = top / limb_digits;
+    std::uint64_t carry = 0;
+    carry_digits(out, cols, whole, &carry);
+    carry_limbs(cols + whole, used - whole, &carry);
+    for (std::int32_t i = whole * limb_digits; i < top; ++i) out[i] = limb_digit(cols, i);
+    return limb_digit(cols, top);
 }
 
 }  // namespace fast::limbs

@@ -222,4 +222,22 @@ std::int32_t digit_text(unsigned char* out, const std::int32_t* x, std::int32_t 
     return m;
 }
 
+// Eight elements from each end a step, each pair swapped through two
+// registers: two loads and two stores a pair, with the steps' bookkeeping
+// shared by eight.
+std::int32_t reverse_steps(std::int32_t* x, std::int32_t n) {
+    std::int32_t* low = x;
+    std::int32_t* high = x + n;
+    std::int32_t k = 0;
+    for (; n - 2 * k >= 16; k += 8, low += 8, high -= 8) {
+        for (std::int32_t j = 0; j < 8; ++j) {
+            std::int32_t a = low[j];
+            std::int32_t b = high[-1 - j];
+            low[j] = b;
+            high[-1 - j] = a;
+        }
+    }
+    return k;
+}
+
 }  // namespace fast::words
