@@ -26,8 +26,10 @@
 // limbs multiplied stay below 8 10^8 < 2^32.
 #include "limbs.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "digit_pairs.h"
 
@@ -148,26 +150,57 @@ void schoolbook_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const 
 
 namespace {
 
+// Column c of the product of x[0..8) and y[0..8), summed in registers
+// (two words on a 32-bit machine), modulo 2^64.
+template <std::int32_t c>
+std::uint64_t column8(const limb* x, const limb* y) {
+    constexpr std::int32_t first = c < 8 ? 0 : c - 7;
+    constexpr std::int32_t last = c < 8 ? c : 7;
+    std::uint64_t sum = 0;
+#pragma GCC unroll 8
+    for (std::int32_t i = first; i <= last; ++i)
+        sum += static_cast<std::uint64_t>(static_cast<std::uint32_t>(x[i])) * static_cast<std::uint32_t>(y[c - i]);
+    return sum;
+}
+
 // The column sums of a[0..16) times b[0..16) into out[0..32), the last one
-// 0: row by row, each row's products unrolled whole (a multiply and a
-// 64-bit add into its column each), the first row and the last product of
-// each row setting their columns rather than adding, so that nothing needs
-// zeroing first. Each column sums at most 16 products below 2^64 / 16 (the
-// limbs below 2^30, see the file's head).
+// 0, through Karatsuba's split into three products of eight limbs, whose
+// columns go straight into place: out[k] = p0[k] + p2[k - 16] + m[k - 8] -
+// p0[k - 8] - p2[k - 8] (each term where its column exists), m's columns
+// set first (out[8..23)), then p0's and p2's set or added, and taken off
+// eight places up, where m's stand. Each column is a load, a multiply and a
+// 64-bit add a product, and two or four operations more. The limbs of the
+// sums are below 2^32 (see the file's head).
 [[gnu::noinline]] void columns16(std::uint64_t* out, const limb* a, const limb* b) {
-    constexpr std::int32_t n = 16;
-    const auto a0 = static_cast<std::uint32_t>(a[0]);
-#pragma GCC unroll 16
-    for (std::int32_t j = 0; j < n; ++j) out[j] = static_cast<std::uint64_t>(a0) * static_cast<std::uint32_t>(b[j]);
-#pragma GCC unroll 1
-    for (std::int32_t i = 1; i < n; ++i) {
-        const auto ai = static_cast<std::uint32_t>(a[i]);
-        std::uint64_t* c = out + i;
-#pragma GCC unroll 16
-        for (std::int32_t j = 0; j < n - 1; ++j) c[j] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j]);
-        c[n - 1] = static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[n - 1]);
+    limb sa[8];
+    limb sb[8];
+    for (std::int32_t i = 0; i < 8; ++i) {
+        sa[i] = a[i] + a[8 + i];
+        sb[i] = b[i] + b[8 + i];
     }
-    out[2 * n - 1] = 0;
+    auto each = [&]<std::int32_t... c>(std::integer_sequence<std::int32_t, c...>) {
+        ((out[8 + c] = column8<c>(sa, sb), std::atomic_signal_fence(std::memory_order_seq_cst)), ...);
+        (
+            [&] {
+                std::uint64_t p0 = column8<c>(a, b);
+                if constexpr (c < 8) out[c] = p0;
+                else out[c] += p0;
+                out[c + 8] -= p0;
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+            }(),
+            ...);
+        (
+            [&] {
+                std::uint64_t p2 = column8<c>(a + 8, b + 8);
+                if constexpr (c < 7) out[c + 16] += p2;
+                else out[c + 16] = p2;
+                out[c + 8] -= p2;
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+            }(),
+            ...);
+    };
+    each(std::make_integer_sequence<std::int32_t, 15>{});
+    out[31] = 0;
 }
 
 // out[0..2n) := the column sums of a[0..n) times b[0..n), modulo 2^64, the

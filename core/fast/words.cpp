@@ -171,17 +171,40 @@ std::int32_t skip_to_digit(const unsigned char* b, std::int32_t from, std::int32
     return scan<true>(b, from, to, stop);
 }
 
-// A word at a time while its bytes are all digits.
+// Two words a step while their bytes are all digits, one test for both,
+// then a word at a time; each value taken from the low end of the word,
+// which then moves on by 16 bits every second one.
 std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_t max) {
-    std::int32_t m = 0;
-    for (; max - m >= word_size; m += word_size) {
+    // Digits become their values 0 to 9: no high nibble, and no carry into
+    // it when 6 is added.
+    auto values = [](const unsigned char* p) {
         word w;
-        std::memcpy(&w, b + m, sizeof w);
-        // Digits become their values 0 to 9: no high nibble, and no carry
-        // into it when 6 is added.
-        word v = w ^ (low_bytes * '0');
-        if (((v | (v + low_bytes * 6)) & (low_bytes * 0xF0)) != 0) break;
-        for (std::int32_t k = 0; k < word_size; ++k) out[m + k] = static_cast<std::int32_t>((v >> shift_of(k)) & 0xFF);
+        std::memcpy(&w, p, sizeof w);
+        return w ^ (low_bytes * '0');
+    };
+    auto not_digits = [](word v) { return (v | (v + low_bytes * 6)) & (low_bytes * 0xF0); };
+    auto put = [](std::int32_t* to, word v) {
+        if constexpr (std::endian::native == std::endian::little) {
+            for (std::int32_t k = 0; k < word_size; k += 2, v >>= 16) {
+                to[k] = static_cast<std::int32_t>(v & 0xFF);
+                to[k + 1] = static_cast<std::int32_t>((v >> 8) & 0xFF);
+            }
+        } else {
+            for (std::int32_t k = 0; k < word_size; ++k) to[k] = static_cast<std::int32_t>((v >> shift_of(k)) & 0xFF);
+        }
+    };
+    std::int32_t m = 0;
+    for (; max - m >= 2 * word_size; m += 2 * word_size) {
+        word v0 = values(b + m);
+        word v1 = values(b + m + word_size);
+        if ((not_digits(v0) | not_digits(v1)) != 0) break;
+        put(out + m, v0);
+        put(out + m + word_size, v1);
+    }
+    for (; max - m >= word_size; m += word_size) {
+        word v = values(b + m);
+        if (not_digits(v) != 0) break;
+        put(out + m, v);
     }
     return m;
 }
