@@ -54,16 +54,31 @@ limb limb_of(const std::int32_t* p, std::int32_t count, std::uint32_t* worst) {
 }  // namespace
 
 std::int32_t to_limbs(limb* limbs, const std::int32_t* x, std::int32_t n) {
-    std::uint32_t worst = 0;
+    constexpr std::uint32_t scale[limb_digits] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
     std::int32_t j = 0;
-    // Whole limbs with their count fixed (the loop unrolled), then the rest.
-    for (; (j + 1) * limb_digits <= n; ++j)
-        limbs[j] = limb_of(x + static_cast<std::ptrdiff_t>(j) * limb_digits, limb_digits, &worst);
+    // Whole limbs: each element tested (a compare with the element in
+    // memory and a branch never taken), then, after a signal fence that
+    // keeps the compiler from holding the eight elements in registers it
+    // lacks, taken again, each times its power of ten (a multiply of the
+    // element in memory) and added; then the rest.
+    for (; (j + 1) * limb_digits <= n; ++j) {
+        const std::int32_t* p = x + static_cast<std::ptrdiff_t>(j) * limb_digits;
+#pragma GCC unroll 8
+        for (std::int32_t i = 0; i < limb_digits; ++i)
+            if (static_cast<std::uint32_t>(p[i]) > 9) return -1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        std::uint32_t v = 0;
+#pragma GCC unroll 8
+        for (std::int32_t i = 0; i < limb_digits; ++i) v += static_cast<std::uint32_t>(p[i]) * scale[i];
+        limbs[j] = v;
+    }
     if (j * limb_digits < n) {
+        std::uint32_t worst = 0;
         limbs[j] = limb_of(x + static_cast<std::ptrdiff_t>(j) * limb_digits, n - j * limb_digits, &worst);
+        if (worst > 9) return -1;
         ++j;
     }
-    return worst <= 9 ? j : -1;
+    return j;
 }
 
 namespace {

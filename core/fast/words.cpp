@@ -26,6 +26,7 @@
 // marked byte is the first that matters.
 #include "words.h"
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -171,74 +172,43 @@ std::int32_t skip_to_digit(const unsigned char* b, std::int32_t from, std::int32
     return scan<true>(b, from, to, stop);
 }
 
-// Two words a step while their bytes are all digits, one test for both,
-// then a word at a time; each value taken from the low end of the word,
-// which then moves on by 16 bits every second one.
+// A word at a time while its bytes are all digits.
 std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_t max) {
-    // Digits become their values 0 to 9: no high nibble, and no carry into
-    // it when 6 is added.
-    auto values = [](const unsigned char* p) {
-        word w;
-        std::memcpy(&w, p, sizeof w);
-        return w ^ (low_bytes * '0');
-    };
-    auto not_digits = [](word v) { return (v | (v + low_bytes * 6)) & (low_bytes * 0xF0); };
-    auto put = [](std::int32_t* to, word v) {
-        if constexpr (std::endian::native == std::endian::little) {
-            for (std::int32_t k = 0; k < word_size; k += 2, v >>= 16) {
-                to[k] = static_cast<std::int32_t>(v & 0xFF);
-                to[k + 1] = static_cast<std::int32_t>((v >> 8) & 0xFF);
-            }
-        } else {
-            for (std::int32_t k = 0; k < word_size; ++k) to[k] = static_cast<std::int32_t>((v >> shift_of(k)) & 0xFF);
-        }
-    };
     std::int32_t m = 0;
-    for (; max - m >= 2 * word_size; m += 2 * word_size) {
-        word v0 = values(b + m);
-        word v1 = values(b + m + word_size);
-        if ((not_digits(v0) | not_digits(v1)) != 0) break;
-        put(out + m, v0);
-        put(out + m + word_size, v1);
-    }
     for (; max - m >= word_size; m += word_size) {
-        word v = values(b + m);
-        if (not_digits(v) != 0) break;
-        put(out + m, v);
+        word w;
+        std::memcpy(&w, b + m, sizeof w);
+        // Digits become their values 0 to 9: no high nibble, and no carry
+        // into it when 6 is added.
+        word v = w ^ (low_bytes * '0');
+        if (((v | (v + low_bytes * 6)) & (low_bytes * 0xF0)) != 0) break;
+        for (std::int32_t k = 0; k < word_size; ++k) out[m + k] = static_cast<std::int32_t>((v >> shift_of(k)) & 0xFF);
     }
     return m;
 }
 
-// Eight elements a step (two words on a 32-bit machine, one range test for
-// both), taken while all of them are 0 to 15 and placed as the bytes of
-// words, which are then tested for 0 to 9 in one step each and stored.
+// Eight elements a step (two words on a 32-bit machine): each tested for 0
+// to 9 (a compare with the element in memory and a branch never taken),
+// then, after a signal fence that keeps the compiler from holding the
+// eight in registers it lacks, read again as the bytes of words, stored.
 std::int32_t digit_text(unsigned char* out, const std::int32_t* x, std::int32_t top, std::int32_t max) {
     std::int32_t limit = max < top ? max : top;
     std::int32_t m = 0;
     constexpr std::int32_t words_a_step = 8 / word_size;
     for (; limit - m >= 8; m += 8) {
         const std::int32_t* p = x + top - m;
-        // Each word built up from its most significant byte, the range of
-        // all eight elements taken on the way.
-        std::uint32_t any = 0;
-        word w[words_a_step];
+#pragma GCC unroll 8
+        for (std::int32_t k = 0; k < 8; ++k)
+            if (static_cast<std::uint32_t>(p[-k]) > 9) return m;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        // Each word built up from its most significant byte.
         for (std::int32_t j = 0; j < words_a_step; ++j) {
             word v = 0;
             for (std::int32_t k = 0; k < word_size; ++k) {
                 std::int32_t at = j * word_size + (std::endian::native == std::endian::big ? k : word_size - 1 - k);
-                std::uint32_t e = static_cast<std::uint32_t>(p[-at]);
-                any |= e;
-                v = v << 8 | e;
+                v = v << 8 | static_cast<std::uint32_t>(p[-at]);
             }
-            w[j] = v;
-        }
-        if (any > 15) break;
-        word tens = 0;
-        for (std::int32_t j = 0; j < words_a_step; ++j) tens |= w[j] + low_bytes * 6;
-        // Bytes of 10 to 15 carry into bit 4 when 6 is added.
-        if ((tens & (low_bytes * 0x10)) != 0) break;
-        for (std::int32_t j = 0; j < words_a_step; ++j) {
-            word text = w[j] + low_bytes * '0';
+            word text = v + low_bytes * '0';
             std::memcpy(out + m + static_cast<std::ptrdiff_t>(j) * word_size, &text, sizeof text);
         }
     }
