@@ -5,28 +5,40 @@
 //
 // Speeds: bigprod. Runs on every build but the portable one and x86-64
 // (which takes limbs128.cpp's product; i686 with SSE2 takes the column sums
-// of sse2.cpp). The carry splits each column by 10^8 without a 64-bit
-// division, which a 32-bit machine makes in a library call. Earns (bench/run jobs, callgrind
-// instructions of the whole process, with this form and with the portable
-// schoolbook product on digits in its place):
-//   i686 plain  bigprod_500   0.188 M against 2.25 M
-//               bigprod_1000  0.260 M against 8.36 M
-// Karatsuba's split over the limbs (karatsuba_sums) runs in this product
-// for near-square factors of 60 limbs or more, padded to a multiple of 32
-// limbs and halved down to rows of 32 to 63: bigprod_1000 on i686 plain
-// 0.260 M with two levels against 0.278 M with the rows alone (6.5 %),
-// kept for bigprod's target of twice the floor's instructions on the plain
-// loops: 1.97 times with the split, 2.10 without (the aim of 1.6 is not
-// reached). A third level,
-// down to 16 limbs, took 0.261 M: its sums and differences of 64-bit
-// columns cost more than the products it saves.
+// of sse2.cpp, and with them product_digits and its carry). The carry
+// splits each column by 10^8 without a 64-bit division, which a 32-bit
+// machine makes in a library call. Earns (bench/run jobs, callgrind
+// instructions of the whole process, i686 with the plain loops, with this
+// form and with the portable schoolbook product on digits in its place):
+//   bigprod_500   0.172 M against 2.25 M
+//   bigprod_1000  0.220 M against 8.36 M
+// and each part (bigprod_1000, then bigprod_500, with it and with what is
+// said in its place), every one kept for bigprod's target on the plain
+// loops, 1.6 times the floor's instructions (1.66 with all of them; the
+// target is not reached):
+//   Karatsuba's split for near-square factors of 60 limbs or more, padded
+//   to a multiple of 32 limbs:          0.220 M, 0.172 M against 0.257 M,
+//                                       0.181 M with the rows alone
+//   its third level, down to 16 limbs:  against 0.229 M, 0.175 M with rows
+//                                       of 32
+//   the 16 limbs split once more in registers (columns16): against
+//                                       0.223 M, 0.173 M with rows of 16
+//   the carry and the digits in one pass: against 0.221 M, 0.172 M in two
+//   the digits through the table of quads: against 0.223 M, 0.173 M with
+//                                       the table of pairs
+//   the factors' limbs tested in memory, then summed times their powers of
+//   ten: 0.2214 M against 0.2222 M by Horner's rule with the largest
+//   element kept (measured before the carry's last two steps)
 // Bounds: a column sums at most max_limbs = 256 products, each below
 // 10^16, and 2^64 would hold 1844 of them. Each level of the split adds
-// the halves of a factor: 256 limbs halve three times down to 32, so the
-// limbs multiplied stay below 8 10^8 < 2^32.
+// the halves of a factor: 256 limbs halve four times down to 16 and
+// columns16 halves once more, so the limbs multiplied stay below 32 10^8 <
+// 2^32 (their products below 2^64; the sums of the middle terms may wrap,
+// see product_into).
 #include "limbs.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -84,52 +96,65 @@ std::int32_t to_limbs(limb* limbs, const std::int32_t* x, std::int32_t n) {
 namespace {
 
 // t / 10^8, and *rest := t mod 10^8, for t below 2^62, without a 64-bit
-// division (a library call on a 32-bit machine): q := t * 10^-8 in double
-// precision, cut to an integer, is within 1 of the quotient (t as a double
-// is off by at most 2^9, the product by at most 2^-52 of it, together far
-// below 1), so the remainder t - q 10^8 lies between -10^8 and 2 10^8, fits
-// a 32-bit word and is its low word; one step of 10^8 sets it right.
+// division on a 32-bit machine (a library call there): q := t * 10^-8 in
+// double precision, rounded to an integer as the FPU rounds (llrint, one
+// store of the x87 with math errno off, where a cut to an integer would
+// switch its rounding mode twice), is within 1 of the quotient (t as a
+// double is off by at most 2^9, the product by at most 2^-52 of it,
+// together far below 1, and any rounding adds less than 1), so the
+// remainder t - q 10^8 lies between -10^8 and 2 10^8, fits a 32-bit word
+// and is its low word; one step of 10^8 sets it right. A 64-bit machine
+// divides at once (a multiply).
 std::uint64_t split_limb(std::uint64_t t, std::uint32_t* rest) {
-    constexpr std::int32_t base = static_cast<std::int32_t>(limb_base);
-    auto q = static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(t)) * 1e-8);
-    auto r = static_cast<std::int32_t>(static_cast<std::uint32_t>(t) - static_cast<std::uint32_t>(q) * limb_base);
-    if (r < 0) {
-        r += base;
-        --q;
-    } else if (r >= base) {
-        r -= base;
-        ++q;
+    if constexpr (sizeof(void*) > 4) {
+        std::uint64_t q = t / limb_base;
+        *rest = static_cast<std::uint32_t>(t - q * limb_base);
+        return q;
+    } else {
+        constexpr std::int32_t base = static_cast<std::int32_t>(limb_base);
+        std::int64_t q = std::llrint(static_cast<double>(static_cast<std::int64_t>(t)) * 1e-8);
+        auto r = static_cast<std::int32_t>(static_cast<std::uint32_t>(t) - static_cast<std::uint32_t>(q) * limb_base);
+        if (r < 0) {
+            r += base;
+            --q;
+        } else if (r >= base) {
+            r -= base;
+            ++q;
+        }
+        *rest = static_cast<std::uint32_t>(r);
+        return static_cast<std::uint64_t>(q);
     }
-    *rest = static_cast<std::uint32_t>(r);
-    return static_cast<std::uint64_t>(q);
 }
 
 // cols[0..n) := the limbs of the number they stand for with *carry added
 // at the bottom, each below limb_base; *carry := the carry out. Each
 // column is below 256 * 10^16 and each carry below 2^35, so each column
-// and carry together are below 2^62.
+// and carry together are below 2^62. Each carry is added into the column
+// above where it stands, so that the next split reads its column from
+// memory as it is.
 void carry_limbs(std::uint64_t* cols, std::int32_t n, std::uint64_t* carry) {
-    std::uint64_t c_in = *carry;
-    for (std::int32_t c = 0; c < n; ++c) {
-        std::uint32_t rest = 0;
-        c_in = split_limb(cols[c] + c_in, &rest);
+    if (n == 0) return;
+    cols[0] += *carry;
+    std::uint32_t rest = 0;
+    for (std::int32_t c = 0; c + 1 < n; ++c) {
+        cols[c + 1] += split_limb(cols[c], &rest);
         cols[c] = rest;
     }
-    *carry = c_in;
+    *carry = split_limb(cols[n - 1], &rest);
+    cols[n - 1] = rest;
 }
 
-// out[0..8n) := the digits of the limbs that cols[0..n) carry into, from
-// the carry *carry, the least significant first, each limb's eight as it is
-// split off; *carry := the carry out.
-void carry_digits(std::int32_t* out, const std::uint64_t* cols, std::int32_t n, std::uint64_t* carry) {
-    std::uint64_t c_in = *carry;
-    const std::uint64_t* end = cols + n;
+// out[0..8n) := the digits of the limbs that cols[0..n) carry into, the
+// least significant first, each limb's eight as it is split off; each
+// carry is added into the column above where it stands (cols[n] too), so
+// that the next split reads its column from memory as it is.
+void carry_digits(std::int32_t* out, std::uint64_t* cols, std::int32_t n) {
+    std::uint64_t* end = cols + n;
     for (; cols != end; ++cols, out += limb_digits) {
         std::uint32_t v = 0;
-        c_in = split_limb(*cols + c_in, &v);
+        cols[1] += split_limb(cols[0], &v);
         put_eight_digits(out, v);
     }
-    *carry = c_in;
 }
 
 // Digit i (from 0, the least significant first) of the number in limbs
@@ -359,8 +384,10 @@ std::int32_t mul_long_digits(std::int32_t* out, const std::int32_t* a, std::int3
     }
     std::int32_t top = na + nb - 1;
     std::int32_t whole = top / limb_digits;
+    // The whole limbs below the top place carried and split into digits in
+    // one pass (whole is below used), the rest carried.
+    carry_digits(out, cols, whole);
     std::uint64_t carry = 0;
-    carry_digits(out, cols, whole, &carry);
     carry_limbs(cols + whole, used - whole, &carry);
     for (std::int32_t i = whole * limb_digits; i < top; ++i) out[i] = limb_digit(cols, i);
     return limb_digit(cols, top);

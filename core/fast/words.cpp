@@ -3,23 +3,26 @@
 // 8 bytes on a 64-bit machine, 4 on a 32-bit one, of either byte order.
 //
 // Speeds: the scans under take_digits and skip_line, the digit values of a
-// run, and the text of a number's digits. Runs on every build but the portable one: the only fast forms
-// of these loops on machines without SSE2 (i686 without it, s390x, any
-// other).
+// run and its turn-round, and the text of a number's digits. Runs on every
+// build but the portable one: the only fast forms of these loops on
+// machines without SSE2 (i686 without it, s390x, any other).
 // Earns (bench/run jobs, callgrind instructions of the whole process, with
 // this file's form and with the portable one in its place):
 //   the scans        i686 plain  bigscale_letters  21.8 M against 110.5 M;
 //                    a byte marked by the quick test is then found at a
 //                    few operations: bigscale_words 19.3 M, bigprod_words
 //                    19.2 M against 20.5 M with the exact masks of before
-//   the digit values i686 plain  bigprod_1000      0.280 M against 0.290 M,
-//                    kept for bigprod's targets (at most twice the floor's
-//                    instructions today, 1.5 times in the speed work)
-//   the digits' text i686 plain  bigprod_1000      0.252 M against 0.260 M
-//                    (2.9 %), kept for the room it gives bigprod's target
-//                    on the plain loops, twice the floor's instructions:
-//                    1.91 times with it, 1.97 without (the aim of 1.6 is
-//                    not reached); bigprod_500 0.185 M against 0.189 M
+//   the digit values i686 plain  bigprod_1000      0.220 M against 0.230 M
+//                    (4.5 %), kept for bigprod's target on the plain
+//                    loops, 1.6 times the floor's instructions (1.66 with
+//                    every form of this file and limbs.cpp; not reached)
+//   the digits' text i686 plain  bigprod_1000      0.220 M against 0.228 M
+//                    (3.7 %), kept for the same target; each group of
+//                    eight elements tested where they stand and then
+//                    read again into words: against 0.2225 M with the
+//                    words built first and tested after
+//   the turn-round   i686 plain  bigprod_1000      0.220 M against 0.223 M
+//                    (1.5 %), kept for the same target
 // Bounds: a word holds 4 or 8 bytes; no byte that matters escapes the masks
 // below, for any byte value, and where a borrow crosses from one byte into
 // the next it runs from a byte that matters to a later one, so the first
