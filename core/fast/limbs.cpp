@@ -244,9 +244,9 @@ std::uint64_t column8(const limb* x, const limb* y) {
 }
 
 // out[0..2n) := the column sums of a[0..n) times b[0..n), modulo 2^64, the
-// last one 0, the limbs below 2^30 (see the file's head for the bound
+// last one 0, the limbs below 2^32 (see the file's head for the bound
 // through the levels). Karatsuba's split halves an even n of 32 or more;
-// 16 limbs take the unrolled columns, other lengths the rows. Each step is
+// 16 limbs take columns16, other lengths the rows. Each step is
 // a ring operation modulo 2^64 and the sums of the whole product are below
 // 2^64, so they come out right however the middle terms wrap.
 void product_into(std::uint64_t* out, const limb* a, const limb* b, std::int32_t n) {
@@ -347,7 +347,8 @@ std::int32_t product_digits(std::int32_t* out, const std::int32_t* a, std::int32
     std::int32_t lb = limbs_of(limbs_b, b, nb);
     if (la < 0 || lb < 0) return -1;
     // The columns of the limbs' products, and one more for the top carry;
-    // all of them zeroed, so that no digit can come from one never set.
+    // all of them zeroed (the carry and the digits read no others), so
+    // that no digit can come from one never set.
     std::uint64_t cols[column_room];
     std::memset(cols, 0, sizeof(std::uint64_t) * static_cast<std::size_t>(la + lb));
     if (la > 0) sums(cols, limbs_a, la, limbs_b, lb);
