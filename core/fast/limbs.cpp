@@ -10,12 +10,12 @@
 // machine makes in a library call. Earns (bench/run jobs, callgrind
 // instructions of the whole process, i686 with the plain loops, with this
 // form and with the portable schoolbook product on digits in its place):
-//   bigprod_500   0.172 M against 2.25 M
-//   bigprod_1000  0.220 M against 8.36 M
+//   bigprod_500   0.171 M against 2.25 M
+//   bigprod_1000  0.219 M against 8.36 M
 // and each part (bigprod_1000, then bigprod_500, with it and with what is
-// said in its place), every one kept for bigprod's target on the plain
-// loops, 1.6 times the floor's instructions (1.66 with all of them; the
-// target is not reached):
+// said in its place, measured before the digit values' last step), every
+// one kept for bigprod's target on the plain loops, 1.6 times the floor's
+// instructions (1.66 with all of them; the target is not reached):
 //   Karatsuba's split for near-square factors of 60 limbs or more, padded
 //   to a multiple of 32 limbs:          0.220 M, 0.172 M against 0.257 M,
 //                                       0.181 M with the rows alone

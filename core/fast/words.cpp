@@ -12,10 +12,13 @@
 //                    a byte marked by the quick test is then found at a
 //                    few operations: bigscale_words 19.3 M, bigprod_words
 //                    19.2 M against 20.5 M with the exact masks of before
-//   the digit values i686 plain  bigprod_1000      0.220 M against 0.230 M
-//                    (4.5 %), kept for bigprod's target on the plain
+//   the digit values i686 plain  bigprod_1000      0.219 M against 0.230 M
+//                    (4.7 %), kept for bigprod's target on the plain
 //                    loops, 1.6 times the floor's instructions (1.66 with
-//                    every form of this file and limbs.cpp; not reached)
+//                    every form of this file and limbs.cpp; not reached);
+//                    each word's values two bytes at a time from its low
+//                    end: against 0.2199 M taking each byte by its shift
+//   (the rest measured before that last step)
 //   the digits' text i686 plain  bigprod_1000      0.220 M against 0.228 M
 //                    (3.7 %), kept for the same target; each group of
 //                    eight elements tested where they stand and then
@@ -185,7 +188,17 @@ std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_
         // into it when 6 is added.
         word v = w ^ (low_bytes * '0');
         if (((v | (v + low_bytes * 6)) & (low_bytes * 0xF0)) != 0) break;
-        for (std::int32_t k = 0; k < word_size; ++k) out[m + k] = static_cast<std::int32_t>((v >> shift_of(k)) & 0xFF);
+        // Two bytes at a time from the low end, each pair's low and high byte.
+        if constexpr (std::endian::native == std::endian::little) {
+            for (std::int32_t k = 0; k < word_size; k += 2, v >>= 16) {
+                auto pair = static_cast<std::uint16_t>(v);
+                out[m + k] = pair & 0xFF;
+                out[m + k + 1] = pair >> 8;
+            }
+        } else {
+            for (std::int32_t k = 0; k < word_size; ++k)
+                out[m + k] = static_cast<std::int32_t>((v >> shift_of(k)) & 0xFF);
+        }
     }
     return m;
 }
