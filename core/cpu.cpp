@@ -45,7 +45,7 @@ constexpr forms word_forms = {"words",
                               fast::groups::mul_small_steps,
                               fast::limbs::mul_long_digits,
                               limbs_times_form,
-                              nullptr};
+                              fast::words::reverse_steps};
 #endif
 
 #if CORE_FAST_SSE2

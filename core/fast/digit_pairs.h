@@ -30,4 +30,27 @@ inline void put_four_digits(std::int32_t* dst, std::uint32_t v) {
     std::memcpy(dst + 2, &digit_pairs.of[high], sizeof(digit_pair));
 }
 
+// The four decimal digits of each value below 10000, the least
+// significant first, a byte each: 40 KB, for the digits of whole limbs,
+// each then a load and a store.
+struct digit_quad_table {
+    unsigned char of[10000][4];
+};
+constexpr digit_quad_table make_digit_quads() {
+    digit_quad_table t{};
+    for (std::int32_t v = 0; v < 10000; ++v)
+        for (std::int32_t k = 0, p = 1; k < 4; ++k, p *= 10) t.of[v][k] = static_cast<unsigned char>(v / p % 10);
+    return t;
+}
+inline constexpr digit_quad_table digit_quads = make_digit_quads();
+
+// dst[0..7] := the eight decimal digits of v < 10^8, the least significant first.
+inline void put_eight_digits(std::int32_t* dst, std::uint32_t v) {
+    std::uint32_t high = v / 10000;
+    const unsigned char* low_digits = digit_quads.of[v - high * 10000];
+    const unsigned char* high_digits = digit_quads.of[high];
+    for (std::int32_t k = 0; k < 4; ++k) dst[k] = low_digits[k];
+    for (std::int32_t k = 0; k < 4; ++k) dst[4 + k] = high_digits[k];
+}
+
 }  // namespace fast

@@ -30,8 +30,15 @@ using column_sums = void (*)(std::uint64_t* cols, const limb* a, std::int32_t na
 // arithmetic.
 void schoolbook_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb);
 
-// The same sums through Karatsuba's split down to rows of some 16 limbs.
-void karatsuba_sums(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb);
+// The length both factors of na and nb limbs are padded to for Karatsuba's
+// split (a multiple of 32, at least both), or 0 when the rows are
+// cheaper: for factors shorter than 60 limbs or far from square.
+std::int32_t split_length(std::int32_t na, std::int32_t nb);
+
+// cols[0..2n) := the column sums of a[0..n) times b[0..n) through
+// Karatsuba's split down to products of 16 to 31 limbs, for an n that
+// split_length gives.
+void split_columns(std::uint64_t* cols, const limb* a, const limb* b, std::int32_t n);
 
 // limbs[j] := the limb of the digits x[8j .. 8j + 8) (fewer in the top
 // limb), the least significant first; returns the number of limbs, or -1

@@ -3,29 +3,36 @@
 // 8 bytes on a 64-bit machine, 4 on a 32-bit one, of either byte order.
 //
 // Speeds: the scans under take_digits and skip_line, the digit values of a
-// run, and the text of a number's digits. Runs on every build but the portable one: the only fast forms
-// of these loops on machines without SSE2 (i686 without it, s390x, any
-// other).
+// run and its turn-round, and the text of a number's digits. Runs on every
+// build but the portable one: the only fast forms of these loops on
+// machines without SSE2 (i686 without it, s390x, any other).
 // Earns (bench/run jobs, callgrind instructions of the whole process, with
 // this file's form and with the portable one in its place):
 //   the scans        i686 plain  bigscale_letters  21.8 M against 110.5 M;
 //                    a byte marked by the quick test is then found at a
 //                    few operations: bigscale_words 19.3 M, bigprod_words
 //                    19.2 M against 20.5 M with the exact masks of before
-//   the digit values i686 plain  bigprod_1000      0.280 M against 0.290 M,
-//                    kept for bigprod's targets (at most twice the floor's
-//                    instructions today, 1.5 times in the speed work)
-//   the digits' text i686 plain  bigprod_1000      0.252 M against 0.260 M
-//                    (2.9 %), kept for the room it gives bigprod's target
-//                    on the plain loops, twice the floor's instructions:
-//                    1.91 times with it, 1.97 without (the aim of 1.6 is
-//                    not reached); bigprod_500 0.185 M against 0.189 M
+//   the digit values i686 plain  bigprod_1000      0.219 M against 0.230 M
+//                    (4.7 %), kept for bigprod's target on the plain
+//                    loops, 1.6 times the floor's instructions (1.66 with
+//                    every form of this file and limbs.cpp; not reached);
+//                    each word's values two bytes at a time from its low
+//                    end: against 0.2199 M taking each byte by its shift
+//   (the rest measured before that last step)
+//   the digits' text i686 plain  bigprod_1000      0.220 M against 0.228 M
+//                    (3.7 %), kept for the same target; each group of
+//                    eight elements tested where they stand and then
+//                    read again into words: against 0.2225 M with the
+//                    words built first and tested after
+//   the turn-round   i686 plain  bigprod_1000      0.220 M against 0.223 M
+//                    (1.5 %), kept for the same target
 // Bounds: a word holds 4 or 8 bytes; no byte that matters escapes the masks
 // below, for any byte value, and where a borrow crosses from one byte into
 // the next it runs from a byte that matters to a later one, so the first
 // marked byte is the first that matters.
 #include "words.h"
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -181,45 +188,65 @@ std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_
         // into it when 6 is added.
         word v = w ^ (low_bytes * '0');
         if (((v | (v + low_bytes * 6)) & (low_bytes * 0xF0)) != 0) break;
-        for (std::int32_t k = 0; k < word_size; ++k) out[m + k] = static_cast<std::int32_t>((v >> shift_of(k)) & 0xFF);
+        // Two bytes at a time from the low end, each pair's low and high byte.
+        if constexpr (std::endian::native == std::endian::little) {
+            for (std::int32_t k = 0; k < word_size; k += 2, v >>= 16) {
+                auto pair = static_cast<std::uint16_t>(v);
+                out[m + k] = pair & 0xFF;
+                out[m + k + 1] = pair >> 8;
+            }
+        } else {
+            for (std::int32_t k = 0; k < word_size; ++k)
+                out[m + k] = static_cast<std::int32_t>((v >> shift_of(k)) & 0xFF);
+        }
     }
     return m;
 }
 
-// Eight elements a step (two words on a 32-bit machine, one range test for
-// both), taken while all of them are 0 to 15 and placed as the bytes of
-// words, which are then tested for 0 to 9 in one step each and stored.
+// Eight elements a step (two words on a 32-bit machine): each tested for 0
+// to 9 (a compare with the element in memory and a branch never taken),
+// then, after a signal fence that keeps the compiler from holding the
+// eight in registers it lacks, read again as the bytes of words, stored.
 std::int32_t digit_text(unsigned char* out, const std::int32_t* x, std::int32_t top, std::int32_t max) {
     std::int32_t limit = max < top ? max : top;
     std::int32_t m = 0;
     constexpr std::int32_t words_a_step = 8 / word_size;
     for (; limit - m >= 8; m += 8) {
         const std::int32_t* p = x + top - m;
-        // Each word built up from its most significant byte, the range of
-        // all eight elements taken on the way.
-        std::uint32_t any = 0;
-        word w[words_a_step];
+#pragma GCC unroll 8
+        for (std::int32_t k = 0; k < 8; ++k)
+            if (static_cast<std::uint32_t>(p[-k]) > 9) return m;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        // Each word built up from its most significant byte.
         for (std::int32_t j = 0; j < words_a_step; ++j) {
             word v = 0;
             for (std::int32_t k = 0; k < word_size; ++k) {
                 std::int32_t at = j * word_size + (std::endian::native == std::endian::big ? k : word_size - 1 - k);
-                std::uint32_t e = static_cast<std::uint32_t>(p[-at]);
-                any |= e;
-                v = v << 8 | e;
+                v = v << 8 | static_cast<std::uint32_t>(p[-at]);
             }
-            w[j] = v;
-        }
-        if (any > 15) break;
-        word tens = 0;
-        for (std::int32_t j = 0; j < words_a_step; ++j) tens |= w[j] + low_bytes * 6;
-        // Bytes of 10 to 15 carry into bit 4 when 6 is added.
-        if ((tens & (low_bytes * 0x10)) != 0) break;
-        for (std::int32_t j = 0; j < words_a_step; ++j) {
-            word text = w[j] + low_bytes * '0';
+            word text = v + low_bytes * '0';
             std::memcpy(out + m + static_cast<std::ptrdiff_t>(j) * word_size, &text, sizeof text);
         }
     }
     return m;
+}
+
+// Eight elements from each end a step, each pair swapped through two
+// registers: two loads and two stores a pair, with the steps' bookkeeping
+// shared by eight.
+std::int32_t reverse_steps(std::int32_t* x, std::int32_t n) {
+    std::int32_t* low = x;
+    std::int32_t* high = x + n;
+    std::int32_t k = 0;
+    for (; n - 2 * k >= 16; k += 8, low += 8, high -= 8) {
+        for (std::int32_t j = 0; j < 8; ++j) {
+            std::int32_t a = low[j];
+            std::int32_t b = high[-1 - j];
+            low[j] = b;
+            high[-1 - j] = a;
+        }
+    }
+    return k;
 }
 
 }  // namespace fast::words

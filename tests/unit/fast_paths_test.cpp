@@ -628,6 +628,36 @@ TEST_P(fast_mul_long, gives_the_rows_elements_around_the_split_lengths) {
     }
 }
 
+// Every group of four digits a limb of the product can hold, in both
+// halves of a limb: the longest factor made of the quads start, start + 1,
+// ... (shifted by two digits every second round, so that each quad also
+// stands across two limbs' halves) times 1, times 10^k and times 9: the
+// elements of the rows.
+TEST_P(fast_mul_long, gives_the_rows_elements_for_every_quad_of_digits) {
+    const std::int32_t longest = long_ops::mul_long_max;
+    const std::int32_t cap = 2 * longest + 2;
+    const std::int32_t quads = longest / 4 - 1;
+    for (std::int32_t start = 0; start < 10000; start += quads) {
+        for (std::int32_t shift : {0, 2}) {
+            elements a(static_cast<std::size_t>(longest) + 1, 0);
+            a[0] = longest;
+            for (std::int32_t q = 0; q < quads; ++q)
+                for (std::int32_t k = 0, v = (start + q) % 10000; k < 4; ++k, v /= 10)
+                    a[static_cast<std::size_t>(1 + shift + 4 * q + k)] = v % 10;
+            a[static_cast<std::size_t>(longest)] = 7;
+            for (const elements& b : {elements{1, 1}, elements{3, 0, 0, 1}, elements{1, 9}}) {
+                SCOPED_TRACE("quads from " + std::to_string(start) + ", shifted " + std::to_string(shift) +
+                             ", factor of " + std::to_string(b[0]) + " digits");
+                elements plain;
+                ASSERT_TRUE(by_portable([&] { return statements::product_by_rows(plain, a.data(), b.data(), cap); }));
+                elements fast(cap + 1, 0);
+                ASSERT_TRUE(long_ops::mul_long(fast.data(), cap, a.data(), b.data()));
+                ASSERT_EQ(fast, plain);
+            }
+        }
+    }
+}
+
 TEST_P(fast_mul_long, takes_factors_of_exactly_the_longest_length_and_refuses_one_more) {
     std::mt19937 rng(37);
     const std::int32_t longest = long_ops::mul_long_max;
