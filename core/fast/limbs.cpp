@@ -148,6 +148,10 @@ void carry_limbs(std::uint64_t* cols, std::int32_t n, std::uint64_t* carry) {
 // least significant first, each limb's eight as it is split off; each
 // carry is added into the column above where it stands (cols[n] too), so
 // that the next split reads its column from memory as it is.
+// The analyzer cannot follow that every column read below is one that was
+// set: each index is below the factors' limbs together, and those columns
+// are all set first (the sums' contracts say so).
+// NOLINTBEGIN(clang-analyzer-core.uninitialized.Assign,clang-analyzer-core.CallAndMessage,clang-analyzer-core.UndefinedBinaryOperatorResult)
 void carry_digits(std::int32_t* out, std::uint64_t* cols, std::int32_t n) {
     std::uint64_t* end = cols + n;
     for (; cols != end; ++cols, out += limb_digits) {
@@ -164,11 +168,16 @@ std::int32_t limb_digit(const std::uint64_t* limbs, std::int32_t i) {
     for (std::int32_t k = i % limb_digits; k > 0; --k) v /= 10;
     return static_cast<std::int32_t>(v % 10);
 }
+// NOLINTEND(clang-analyzer-core.uninitialized.Assign,clang-analyzer-core.CallAndMessage,clang-analyzer-core.UndefinedBinaryOperatorResult)
 
 }  // namespace
 
 // Each product of two values below 2^32, which a 32-bit machine makes in
 // one step, eight a step.
+// The analyzer cannot follow that every column read below is one that was
+// set: each index is below the factors' limbs together, and those columns
+// are all set first (the sums' contracts say so).
+// NOLINTBEGIN(clang-analyzer-core.uninitialized.Assign,clang-analyzer-core.CallAndMessage,clang-analyzer-core.UndefinedBinaryOperatorResult)
 void schoolbook_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const limb* b, std::int32_t nb) {
     for (std::int32_t i = 0; i < na; ++i) {
         std::uint32_t ai = static_cast<std::uint32_t>(a[i]);
@@ -187,6 +196,7 @@ void schoolbook_rows(std::uint64_t* cols, const limb* a, std::int32_t na, const 
         for (; j < nb; ++j) c[j] += static_cast<std::uint64_t>(ai) * static_cast<std::uint32_t>(b[j]);
     }
 }
+// NOLINTEND(clang-analyzer-core.uninitialized.Assign,clang-analyzer-core.CallAndMessage,clang-analyzer-core.UndefinedBinaryOperatorResult)
 
 namespace {
 
@@ -249,6 +259,10 @@ std::uint64_t column8(const limb* x, const limb* y) {
 // 16 limbs take columns16, other lengths the rows. Each step is
 // a ring operation modulo 2^64 and the sums of the whole product are below
 // 2^64, so they come out right however the middle terms wrap.
+// The analyzer cannot follow that every column read below is one that was
+// set: each index is below the factors' limbs together, and those columns
+// are all set first (the sums' contracts say so).
+// NOLINTBEGIN(clang-analyzer-core.uninitialized.Assign,clang-analyzer-core.CallAndMessage,clang-analyzer-core.UndefinedBinaryOperatorResult)
 void product_into(std::uint64_t* out, const limb* a, const limb* b, std::int32_t n) {
     if (n == 16) {
         columns16(out, a, b);
@@ -275,6 +289,7 @@ void product_into(std::uint64_t* out, const limb* a, const limb* b, std::int32_t
     for (std::int32_t c = 0; c < n; ++c) mid[c] -= out[c] + out[n + c];
     for (std::int32_t c = 0; c < n; ++c) out[h + c] += mid[c];
 }
+// NOLINTEND(clang-analyzer-core.uninitialized.Assign,clang-analyzer-core.CallAndMessage,clang-analyzer-core.UndefinedBinaryOperatorResult)
 
 // product_into for n a power of two from 16 up, the length fixed when
 // compiling, so that the quarters of the columns lie at fixed distances

@@ -56,11 +56,6 @@ std::int32_t first_marked_byte(word w) {
     else return std::countl_zero(w) / 8;
 }
 
-// The shift that brings byte k of a word, in memory order, to the low end.
-constexpr std::int32_t shift_of(std::int32_t k) {
-    return std::endian::native == std::endian::big ? 8 * (word_size - 1 - k) : 8 * k;
-}
-
 // Every byte of v below n (1 to 128) marked with its high bit, and perhaps
 // bytes above one that is below n in memory order: a borrow starts only at
 // a byte below n and runs only upwards, so the first marked byte is always
@@ -196,8 +191,9 @@ std::int32_t digit_values(std::int32_t* out, const unsigned char* b, std::int32_
                 out[m + k + 1] = pair >> 8;
             }
         } else {
+            // Byte k in memory order is the k-th from the high end.
             for (std::int32_t k = 0; k < word_size; ++k)
-                out[m + k] = static_cast<std::int32_t>((v >> shift_of(k)) & 0xFF);
+                out[m + k] = static_cast<std::int32_t>((v >> (8 * (word_size - 1 - k))) & 0xFF);
         }
     }
     return m;

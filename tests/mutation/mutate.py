@@ -541,6 +541,10 @@ def load_known(path):
 #   needs     the commands it needs here; probe: a command that must work
 #   factor    how many times the usual time a test of it may take
 #   wine      the Wine prefix its suite runs in (brought up and down here)
+#   covered   True where the build takes the coverage build's paths (the
+#             test workflow's build, and the sanitize one on the same
+#             code): a function that no test runs there cannot be told
+#             apart by its tests
 #   reach     which tests of its suite judge a mutant: those that run the
 #             mutated function ("function") or any function of its file
 #             ("file") in the coverage run of the test workflow's build;
@@ -556,7 +560,8 @@ HARNESS = ["CMAKE_BUILD_TYPE=Release"]
 
 BUILDS = [
     {"name": "default", "dirs": [("default", "default", None, [])], "code": "default", "suite": "default",
-     "labels": None, "watch": [("default", None)], "needs": ["g++"], "factor": 1, "reach": "function"},
+     "labels": None, "watch": [("default", None)], "needs": ["g++"], "factor": 1, "reach": "function",
+     "covered": True},
     {"name": "portable", "dirs": [("portable", "portable", None, [])], "code": "portable", "suite": "portable",
      "labels": None, "watch": [("portable", None)], "needs": ["g++"], "factor": 1, "reach": "file"},
     {"name": "i686", "dirs": [("i686", "i686", None, [])], "code": "i686", "suite": "i686",
@@ -579,7 +584,7 @@ BUILDS = [
 # the memcheck folder's tests are built with).
 SANITIZE = {"name": "sanitize", "dirs": [("sanitize", "sanitize", None, [])], "code": "sanitize",
             "suite": "sanitize", "labels": None, "watch": [("sanitize", None)], "needs": ["g++"], "factor": 3,
-            "reach": "function"}
+            "reach": "function", "covered": True}
 MEMCHECK = {"name": "memcheck",
             "dirs": [("default", "default", None, []),
                      ("memcheck", "default", "tool_tests",
@@ -587,7 +592,7 @@ MEMCHECK = {"name": "memcheck",
                        "DECIMAL_TOOLS_RUNNER={work}/memcheck-run;{tree}/build/memcheck-logs"] + HARNESS)],
             "code": "default", "suite": "memcheck", "labels": None,
             "watch": [("default", None), ("memcheck", "tests/tool_tests")], "needs": ["valgrind"], "factor": 20,
-            "reach": "function"}
+            "reach": "function", "covered": True}
 # The coverage build (first work tree only), which tells the tests that
 # reach each function: every test of the suite run alone, each with its own
 # counts (GCOV_PREFIX), read by gcov.
@@ -1104,6 +1109,15 @@ class Run:
             return set().union(*inside)
         return set().union(*funcs.values())
 
+    def runs_nowhere(self, m):
+        """True when the coverage run shows that no test runs the mutant's
+        function (its file has functions that tests run, and none of them
+        holds the mutant's line)."""
+        funcs = (self.reach or {}).get(m["file"])
+        if not funcs or m["function"] == "(file scope)":
+            return False
+        return not any(first <= m["line"] <= last for (first, last) in funcs)
+
     def compiles(self, build, m):
         """True when the build compiles the mutant's line."""
         lines = self.compiled.get(build["code"])
@@ -1134,6 +1148,9 @@ def judge_in(tree, build, m, run_):
     seconds."""
     started = time.time()
     r = {}
+    if build.get("covered") and run_.runs_nowhere(m):
+        return {"verdict": "survived", "tests": 0, "note": "the coverage run shows no test running the function, so the builds on its paths pass it untested",
+                "seconds": time.time() - started}
     ok, out = tree.build(build)
     if not ok:
         program = discovery_failure(out)
@@ -1195,6 +1212,9 @@ def memcheck_in(tree, m, run_):
     in valgrind, the end-to-end tests with every tool in valgrind. Returns a
     dict as judge_in does; a memory error or a failed test is a kill."""
     started = time.time()
+    if run_.runs_nowhere(m):
+        return {"verdict": "survived", "tests": 0, "note": "the coverage run shows no test running the function, so the builds on its paths pass it untested",
+                "seconds": time.time() - started}
     ok, out = tree.build(MEMCHECK)
     if not ok:
         return {"verdict": "does not build", "error": first_error(out, tree.path), "seconds": time.time() - started}
