@@ -62,6 +62,7 @@ import shlex
 import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -541,10 +542,15 @@ def load_known(path):
 #   needs     the commands it needs here; probe: a command that must work
 #   factor    how many times the usual time a test of it may take
 #   wine      the Wine prefix its suite runs in (brought up and down here)
-#   covered   True where the build takes the coverage build's paths (the
-#             test workflow's build, and the sanitize one on the same
-#             code): a function that no test runs there cannot be told
-#             apart by its tests
+#   coverage  the coverage build whose run tells which tests reach a
+#             function in it: "coverage" (x86-64) unless another is named;
+#             the 32-bit builds take the paths of the i686 one (the SSE2
+#             column sums, the 32-bit limbs), which x86-64 never runs
+#   covered   True where the build takes the paths of its coverage build
+#             (the test workflow's build, the sanitize one on the same
+#             code, i686, and Windows, which compiles the same core with
+#             the same forms chosen): a function that no test of its suite
+#             runs there cannot be told apart by its tests
 #   reach     which tests of its suite judge a mutant: those that run the
 #             mutated function ("function") or any function of its file
 #             ("file") in the coverage run of the test workflow's build;
@@ -566,7 +572,8 @@ BUILDS = [
      "labels": None, "watch": [("portable", None)], "needs": ["g++"], "factor": 1, "reach": "file"},
     {"name": "i686", "dirs": [("i686", "i686", None, [])], "code": "i686", "suite": "i686",
      "labels": None, "watch": [("i686", None)], "needs": ["g++"], "factor": 1, "reach": "function",
-     "probe": ["g++", "-m32", "-march=i686", "-x", "c++", "-", "-o", "/dev/null"]},
+     "probe": ["g++", "-m32", "-march=i686", "-x", "c++", "-", "-o", "/dev/null"],
+     "coverage": "coverage-i686", "covered": True},
     {"name": "s390x", "dirs": [("s390x", "s390x", None, []), ("s390x-e2e", "s390x-e2e", "tool_tests", HARNESS)],
      "code": "s390x", "suite": "s390x-e2e", "labels": "e2e",
      "watch": [("s390x", None), ("s390x-e2e", "tests/tool_tests")],
@@ -575,7 +582,7 @@ BUILDS = [
      "code": "windows", "suite": "windows-e2e", "labels": "e2e",
      "watch": [("windows", None), ("windows-e2e", "tests/tool_tests")],
      "needs": ["i686-w64-mingw32-g++", "wine", "wineserver"], "factor": 3, "wine": "windows-e2e/wine-prefix",
-     "reach": "function"},
+     "reach": "function", "coverage": "coverage-i686", "covered": True},
 ]
 
 # The passes a survivor of every build gets: the sanitize build's suite, and
@@ -598,6 +605,14 @@ MEMCHECK = {"name": "memcheck",
 # counts (GCOV_PREFIX), read by gcov.
 COVERAGE = {"name": "coverage", "dirs": [("coverage", "coverage", None, [])], "code": "coverage",
             "suite": "coverage", "labels": None, "watch": [], "needs": ["gcov", "gcovr"], "factor": 3}
+# The same for the 32-bit paths: the i686 build counted, unoptimised so
+# that each function's entries are counted where it is inlined elsewhere.
+COVERAGE_I686 = {"name": "coverage-i686",
+                 "dirs": [("coverage-i686", "i686", None, ["DECIMAL_TOOLS_COVERAGE=ON", "CMAKE_BUILD_TYPE=Debug"])],
+                 "code": "coverage-i686", "suite": "coverage-i686", "labels": None, "watch": [],
+                 "needs": ["gcov", "gcovr"], "factor": 3,
+                 "probe": ["g++", "-m32", "-march=i686", "--coverage", "-x", "c++", "-", "-o", "/dev/null"]}
+COVERAGES = [COVERAGE, COVERAGE_I686]
 
 # What every build folder gets: warnings are not errors (a mutant the
 # compiler warns about is still judged by the tests), and the compile
@@ -707,7 +722,8 @@ def available(build):
     if any(shutil.which(c) is None for c in build["needs"]):
         return False
     if build.get("probe"):
-        rc, _ = run(build["probe"], ROOT, 60, stdin=b"int main() {}\n")
+        with tempfile.TemporaryDirectory() as tmp:   # where a counting probe leaves its notes
+            rc, _ = run(build["probe"], tmp, 60, stdin=b"int main() {}\n")
         return rc == 0
     return True
 
@@ -864,16 +880,16 @@ def program_digests(tree, build):
     return digests
 
 
-def coverage_map(tree, run_):
+def coverage_map(tree, run_, cover=COVERAGE):
     """file -> {(first line, last line): names of the tests that run that
     function}, for every function of core/ and tools/ that a test of the
     coverage build runs, each test run alone with counts of its own; None
     when it cannot tell."""
-    tests = suite_tests(tree, "coverage")
+    tests = suite_tests(tree, cover["suite"])
     if tests is None:
         return None
-    folder = os.path.join(tree.path, "build", "coverage")
-    runs = os.path.join(tree.path, "build", "coverage-runs")
+    folder = os.path.join(tree.path, "build", cover["suite"])
+    runs = os.path.join(tree.path, "build", cover["suite"] + "-runs")
     shutil.rmtree(runs, ignore_errors=True)
 
     def one(k):
@@ -1063,7 +1079,7 @@ class Run:
         self.compiled = {}          # code folder -> set of (file, line)
         self.tests = {}             # suite folder -> [(name, labels)]
         self.memcheck_tests = {}    # name -> label ("unit" or "e2e"): passed under memcheck unmutated
-        self.reach = None           # file -> {(first, last line): tests}: see coverage_map
+        self.reach = {}             # coverage build -> file -> {(first, last line): tests}: see coverage_map
         self.times = {}             # test name -> seconds in the test workflow's unmutated run
         self.suite_times = {}       # suite folder -> {test name: seconds in its unmutated run}
         self.lock = threading.Lock()
@@ -1092,14 +1108,19 @@ class Run:
                         order.append(n)
         return order
 
+    def reach_of(self, build):
+        """file -> {(first, last line): tests} of the build's coverage run,
+        or None."""
+        return self.reach.get(build.get("coverage", "coverage"))
+
     def reaching(self, build, m):
         """The names of the tests that run the mutant's function in the
-        coverage run (or any function of its file, for a file-scope line or
-        a build whose reach is "file"), or None when the run cannot tell:
-        also when no test there runs the mutant's function, which another
-        build may run all the same (the SSE2 column sums that only i686
-        takes)."""
-        funcs = (self.reach or {}).get(m["file"])
+        build's coverage run (or any function of its file, for a file-scope
+        line or a build whose reach is "file"), or None when the run cannot
+        tell: also when no test there runs the mutant's function, which
+        another build may run all the same (the SSE2 column sums that only
+        i686 takes)."""
+        funcs = (self.reach_of(build) or {}).get(m["file"])
         if not funcs:
             return None
         inside = [t for (first, last), t in funcs.items() if first <= m["line"] <= last]
@@ -1109,11 +1130,12 @@ class Run:
             return set().union(*inside)
         return set().union(*funcs.values())
 
-    def runs_nowhere(self, m):
-        """True when the coverage run shows that no test runs the mutant's
-        function (its file has functions that tests run, and none of them
-        holds the mutant's line)."""
-        funcs = (self.reach or {}).get(m["file"])
+    def runs_nowhere(self, m, build=None):
+        """True when the coverage run of the build (the test workflow's
+        when none is named) shows that no test runs the mutant's function
+        (its file has functions that tests run, and none of them holds the
+        mutant's line)."""
+        funcs = (self.reach_of(build or {}) or {}).get(m["file"])
         if not funcs or m["function"] == "(file scope)":
             return False
         return not any(first <= m["line"] <= last for (first, last) in funcs)
@@ -1148,7 +1170,7 @@ def judge_in(tree, build, m, run_):
     seconds."""
     started = time.time()
     r = {}
-    if build.get("covered") and run_.runs_nowhere(m):
+    if build.get("covered") and run_.runs_nowhere(m, build):
         return {"verdict": "survived", "tests": 0, "note": "the coverage run shows no test running the function, so the builds on its paths pass it untested",
                 "seconds": time.time() - started}
     ok, out = tree.build(build)
@@ -1176,6 +1198,13 @@ def judge_in(tree, build, m, run_):
     reaching = run_.reaching(build, m)
     if reaching is not None and any(n in reaching for n in reach.values()):
         reach = {k: n for k, n in reach.items() if n in reaching}
+    elif reaching is not None and build.get("covered") and m["function"] != "(file scope)":
+        # On its coverage build's paths only tests that this suite does not
+        # have run the function (the unit tests that force the plain loops,
+        # for Windows' end-to-end suite): none of its tests can tell.
+        r.update(verdict="survived", tests=0, seconds=time.time() - started,
+                 note="the coverage run shows none of this suite's tests running the function")
+        return r
     number = {n: k for k, n in reach.items()}
     first = [number[n] for n in run_.first_tests(m, set(number))[:FIRST_TESTS]]
     rest = [k for k in reach if k not in first]
@@ -1195,6 +1224,16 @@ def judge_in(tree, build, m, run_):
         if not group:
             continue
         verdict, _out, name = tree.ctest(build, ctest_numbers(group), jobs, costs=costs)
+        if verdict == "timeout" and name in number:
+            # A loaded machine can hold a long test past its time: run it
+            # alone with four times the time, and only if it still does not
+            # end is it a kill; otherwise the others run again without it.
+            again, _out, _name = tree.ctest(build, ctest_numbers([number[name]]), 1, timeout_factor=4)
+            if again == "passed":
+                others = [k for k in group if k != number[name]]
+                verdict, name = "passed", ""
+                if others:
+                    verdict, _out, name = tree.ctest(build, ctest_numbers(others), jobs, costs=costs)
         if verdict in ("failed", "timeout"):
             r.update(verdict="killed", by=name + (" (timeout)" if verdict == "timeout" else ""),
                      label=run_.label_of(build["suite"], name), seconds=time.time() - started)
@@ -1212,7 +1251,7 @@ def memcheck_in(tree, m, run_):
     in valgrind, the end-to-end tests with every tool in valgrind. Returns a
     dict as judge_in does; a memory error or a failed test is a kill."""
     started = time.time()
-    if run_.runs_nowhere(m):
+    if run_.runs_nowhere(m, MEMCHECK):
         return {"verdict": "survived", "tests": 0, "note": "the coverage run shows no test running the function, so the builds on its paths pass it untested",
                 "seconds": time.time() - started}
     ok, out = tree.build(MEMCHECK)
@@ -1456,7 +1495,10 @@ def baseline(tree, run_):
             up, out = tree.wine_up(b)
             if not up:
                 return f"{b['name']}: the Wine prefix does not come up:\n{out[-2000:]}"
-        verdict, out, name = tree.ctest(b, [], 4, tmp=tmp)
+        # Four times the time a test may take: a long test on a loaded
+        # machine is no fault of the tree (a mutant's timeout is checked
+        # again alone in the same way).
+        verdict, out, name = tree.ctest(b, [], 4, timeout_factor=4, tmp=tmp)
         run_.suite_times[b["suite"]] = test_times(out)
         if b["name"] == "default":
             run_.times.update(test_times(out))
@@ -1464,7 +1506,12 @@ def baseline(tree, run_):
             return f"{b['name']}: the unmutated tree fails its suite ({verdict}: {name or 'no test'})"
         return None
 
-    for b in run_.builds + [p for p in run_.passes if p is not MEMCHECK]:
+    suites = run_.builds + [p for p in run_.passes if p is not MEMCHECK]
+    if MEMCHECK in run_.passes and not any(b["suite"] == "default" for b in suites):
+        # Memcheck takes its tests and their times from the test workflow's
+        # suite, which judges nothing in this run but runs for that.
+        suites.append(BUILDS[0])
+    for b in suites:
         tests = suite_tests(tree, b["suite"])
         if tests is None:
             problems.append(f"{b['name']}: ctest cannot list the suite's tests")
@@ -1473,7 +1520,7 @@ def baseline(tree, run_):
     if problems:
         return problems
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        problems = [p for p in pool.map(one, run_.builds + [p for p in run_.passes if p is not MEMCHECK]) if p]
+        problems = [p for p in pool.map(one, suites) if p]
     if problems or MEMCHECK not in run_.passes:
         return problems
     # Memcheck: the quick unit and end-to-end tests, in chunks at once.
@@ -1777,13 +1824,14 @@ def main():
     trees = [Tree(os.path.join(args.work, f"tree{n}"), run_) for n in range(max(1, min(args.jobs, len(to_run))))]
     print(f"{len(to_run)} mutants to judge, {len(trees)} work trees in {args.work}", flush=True)
     all_builds = run_.builds + run_.passes
-    cover = available(COVERAGE)
+    covers = [c for c in COVERAGES if available(c) and (c is COVERAGE or any(
+        b.get("coverage") == c["name"] for b in run_.builds))]
     pool = save = None
     try:
         print("building the work trees ...", flush=True)
         with concurrent.futures.ThreadPoolExecutor(len(trees)) as pool:
             problems = [p for p in pool.map(
-                lambda t: prepare(t, files, run_, all_builds + ([COVERAGE] if t is trees[0] and cover else [])),
+                lambda t: prepare(t, files, run_, all_builds + (covers if t is trees[0] else [])),
                 trees) if p]
         if problems:
             print(problems[0])
@@ -1803,10 +1851,13 @@ def main():
             return 2
         print(f"baseline passed ({time.time() - started:.0f} s so far); {len(run_.memcheck_tests)} tests can "
               f"run under memcheck", flush=True)
-        if cover:
-            run_.reach = coverage_map(trees[0], run_)
-        print("the tests that reach each function: " + (f"from the coverage run ({time.time() - started:.0f} s so "
-              "far)" if run_.reach else "unknown (no coverage build), every test judges"), flush=True)
+        for c in covers:
+            found = coverage_map(trees[0], run_, c)
+            if found:
+                run_.reach[c["name"]] = found
+        print("the tests that reach each function: " + (
+            f"from the coverage runs of {', '.join(sorted(run_.reach))} ({time.time() - started:.0f} s so far)"
+            if run_.reach else "unknown (no coverage build), every test judges"), flush=True)
 
         free = list(trees)
         free_lock = threading.Lock()
