@@ -545,12 +545,13 @@ def load_known(path):
 #   coverage  the coverage build whose run tells which tests reach a
 #             function in it: "coverage" (x86-64) unless another is named;
 #             the 32-bit builds take the paths of the i686 one (the SSE2
-#             column sums, the 32-bit limbs), which x86-64 never runs
+#             column sums, the 32-bit limbs), which x86-64 never runs, and
+#             s390x those of its own (the plain loops in every tool)
 #   covered   True where the build takes the paths of its coverage build
 #             (the test workflow's build, the sanitize one on the same
-#             code, i686, and Windows, which compiles the same core with
-#             the same forms chosen): a function that no test of its suite
-#             runs there cannot be told apart by its tests
+#             code, i686, Windows, which compiles the same core with the
+#             same forms chosen, and s390x): a function that no test of
+#             its suite runs there cannot be told apart by its tests
 #   reach     which tests of its suite judge a mutant: those that run the
 #             mutated function ("function") or any function of its file
 #             ("file") in the coverage run of the test workflow's build;
@@ -577,7 +578,8 @@ BUILDS = [
     {"name": "s390x", "dirs": [("s390x", "s390x", None, []), ("s390x-e2e", "s390x-e2e", "tool_tests", HARNESS)],
      "code": "s390x", "suite": "s390x-e2e", "labels": "e2e",
      "watch": [("s390x", None), ("s390x-e2e", "tests/tool_tests")],
-     "needs": ["s390x-linux-gnu-g++", "qemu-s390x"], "factor": 3, "reach": "function"},
+     "needs": ["s390x-linux-gnu-g++", "qemu-s390x"], "factor": 3, "reach": "function",
+     "coverage": "coverage-s390x", "covered": True},
     {"name": "windows", "dirs": [("windows", "windows", None, []), ("windows-e2e", "windows-e2e", "tool_tests", HARNESS)],
      "code": "windows", "suite": "windows-e2e", "labels": "e2e",
      "watch": [("windows", None), ("windows-e2e", "tests/tool_tests")],
@@ -612,7 +614,16 @@ COVERAGE_I686 = {"name": "coverage-i686",
                  "code": "coverage-i686", "suite": "coverage-i686", "labels": None, "watch": [],
                  "needs": ["gcov", "gcovr"], "factor": 3,
                  "probe": ["g++", "-m32", "-march=i686", "--coverage", "-x", "c++", "-", "-o", "/dev/null"]}
-COVERAGES = [COVERAGE, COVERAGE_I686]
+# And for big-endian s390x, whose fastest forms are the plain loops: its
+# tools counted, run by the end-to-end suite under qemu; the counts are
+# read by the cross compiler's gcov.
+COVERAGE_S390X = {"name": "coverage-s390x",
+                  "dirs": [("coverage-s390x", "s390x", None, ["DECIMAL_TOOLS_COVERAGE=ON", "CMAKE_BUILD_TYPE=Debug"]),
+                           ("coverage-s390x-e2e", "s390x-e2e", "tool_tests",
+                            ["DECIMAL_TOOLS_UNDER_TEST={tree}/build/coverage-s390x"] + HARNESS)],
+                  "code": "coverage-s390x", "suite": "coverage-s390x-e2e", "labels": None, "watch": [],
+                  "needs": ["s390x-linux-gnu-gcov", "qemu-s390x"], "factor": 3, "gcov": "s390x-linux-gnu-gcov"}
+COVERAGES = [COVERAGE, COVERAGE_I686, COVERAGE_S390X]
 
 # What every build folder gets: warnings are not errors (a mutant the
 # compiler warns about is still judged by the tests), and the compile
@@ -911,7 +922,7 @@ def coverage_map(tree, run_, cover=COVERAGE):
                         gcdas.append(os.path.join(dirpath, f))
         reached = set()
         if gcdas:
-            _rc, out = run(["gcov", "--json-format", "--stdout"] + gcdas, prefix, 300)
+            _rc, out = run([cover.get("gcov", "gcov"), "--json-format", "--stdout"] + gcdas, prefix, 300)
             for line in out.splitlines():
                 if not line.startswith("{"):
                     continue
