@@ -744,37 +744,48 @@ TEST_P(fast_mul_long, refuses_a_product_without_room_and_elements_that_are_no_di
 // The SSE2 column sums of eight-digit limbs, the product that 32-bit x86
 // takes: x86-64 takes the limbs of sixteen digits instead but compiles
 // these too, so they run here as well, where the sanitize build sees every
-// read and write of their lanes. Lengths that give column counts around
-// the blocks of twelve columns, and the longest factors, whose limbs fill
-// every array: the elements of the rows, and nothing written past the
-// product's places.
-TEST(sse2_column_sums, give_the_rows_elements_around_their_blocks_and_at_the_longest_factors) {
-    const std::int32_t lengths[] = {1, 8, 9, 17, 88, 89, 96, 97, 2041, 2048};
+// read and write of their lanes and memcheck every read of a lane or limb
+// never set. Lengths that give column counts around the blocks of twelve
+// columns, and the longest factors, whose limbs fill every array: the
+// elements of the rows, and nothing written past the product's places.
+void expect_sse2_columns_give_the_rows(std::int32_t na, std::int32_t nb) {
     const std::int32_t cap = 2 * long_ops::mul_long_max + 2;
-    for (std::int32_t na : lengths) {
-        for (std::int32_t nb : lengths) {
-            for (bool nines : {true, false}) {
-                elements a(static_cast<std::size_t>(na) + 1);
-                elements b(static_cast<std::size_t>(nb) + 1);
-                a[0] = na;
-                b[0] = nb;
-                for (std::int32_t i = 1; i <= na; ++i) a[static_cast<std::size_t>(i)] = nines ? 9 : (i * 7 + 3) % 10;
-                for (std::int32_t i = 1; i <= nb; ++i) b[static_cast<std::size_t>(i)] = nines ? 9 : (i * 3 + 1) % 10;
-                SCOPED_TRACE(std::to_string(na) + " x " + std::to_string(nb) + (nines ? ", nines" : ""));
-                elements plain;
-                ASSERT_TRUE(statements::product_by_rows(plain, a.data(), b.data(), cap));
-                // The places below the top one, in an array of exactly their size.
-                const std::int32_t below_top = na + nb - 1;
-                elements places(static_cast<std::size_t>(below_top));
-                std::int32_t top = fast::sse2::mul_long_digits(places.data(), a.data() + 1, na, b.data() + 1, nb);
-                elements fast(cap + 1, 0);
-                fast[0] = top != 0 ? below_top + 1 : below_top;
-                std::copy(places.begin(), places.end(), fast.begin() + 1);
-                fast[static_cast<std::size_t>(below_top) + 1] = top;
-                ASSERT_EQ(fast, plain);
-            }
-        }
+    for (bool nines : {true, false}) {
+        elements a(static_cast<std::size_t>(na) + 1);
+        elements b(static_cast<std::size_t>(nb) + 1);
+        a[0] = na;
+        b[0] = nb;
+        for (std::int32_t i = 1; i <= na; ++i) a[static_cast<std::size_t>(i)] = nines ? 9 : (i * 7 + 3) % 10;
+        for (std::int32_t i = 1; i <= nb; ++i) b[static_cast<std::size_t>(i)] = nines ? 9 : (i * 3 + 1) % 10;
+        SCOPED_TRACE(std::to_string(na) + " x " + std::to_string(nb) + (nines ? ", nines" : ""));
+        elements plain;
+        ASSERT_TRUE(statements::product_by_rows(plain, a.data(), b.data(), cap));
+        // The places below the top one, in an array of exactly their size.
+        const std::int32_t below_top = na + nb - 1;
+        elements places(static_cast<std::size_t>(below_top));
+        std::int32_t top = fast::sse2::mul_long_digits(places.data(), a.data() + 1, na, b.data() + 1, nb);
+        elements fast(cap + 1, 0);
+        fast[0] = top != 0 ? below_top + 1 : below_top;
+        std::copy(places.begin(), places.end(), fast.begin() + 1);
+        fast[static_cast<std::size_t>(below_top) + 1] = top;
+        ASSERT_EQ(fast, plain);
     }
+}
+
+// 1 to 13 limbs: each block's first and last column at b's top and past
+// it, and a's top limb at a block's end and just past it. Quick, so that
+// memcheck runs it.
+TEST(sse2_column_sums, give_the_rows_elements_around_their_blocks) {
+    const std::int32_t lengths[] = {1, 8, 9, 17, 88, 89, 96, 97};
+    for (std::int32_t na : lengths)
+        for (std::int32_t nb : lengths) expect_sse2_columns_give_the_rows(na, nb);
+}
+
+TEST(sse2_column_sums, give_the_rows_elements_at_the_longest_factors) {
+    const std::int32_t lengths[] = {1, 8, 9, 17, 88, 89, 96, 97, 2041, 2048};
+    for (std::int32_t na : lengths)
+        for (std::int32_t nb : lengths)
+            if (na > 97 || nb > 97) expect_sse2_columns_give_the_rows(na, nb);
 }
 #endif
 
