@@ -772,8 +772,9 @@ TEST_P(fast_mul_long, the_digits_form_answers_minus_one_for_an_element_that_is_n
 #if CORE_FAST_WORDS
 // The limbs of eight digits that the plain product and the SSE2 one read:
 // the limbs of the digits, or -1 for an element that is no digit, in a
-// whole limb or in the top one.
-TEST(plain_limbs, to_limbs_gives_the_limbs_or_minus_one_for_an_element_that_is_no_digit) {
+// whole limb or in the top one; and the digits of limbs, eight a limb and
+// nothing past them.
+TEST(plain_limbs, take_digits_to_limbs_and_back) {
     std::int32_t x[19];
     for (std::int32_t i = 0; i < 19; ++i) x[i] = (i * 7 + 3) % 10;
     fast::limbs::limb limbs[3] = {};
@@ -790,6 +791,12 @@ TEST(plain_limbs, to_limbs_gives_the_limbs_or_minus_one_for_an_element_that_is_n
             x[at] = keep;
         }
     }
+    const std::uint64_t back[3] = {25814703, 81470369, 99999999};
+    std::int32_t digits[24];
+    for (std::int32_t& d : digits) d = -7;
+    fast::limbs::limb_digits_of(digits, back, 2);
+    EXPECT_EQ(elements(digits, digits + 16), elements(x, x + 16));
+    EXPECT_EQ(elements(digits + 16, digits + 24), elements(8, -7)) << "nothing past the limbs' digits";
 }
 #endif
 
@@ -800,7 +807,7 @@ TEST(plain_limbs, to_limbs_gives_the_limbs_or_minus_one_for_an_element_that_is_n
 // read and write of their lanes. Lengths that give column counts around
 // the blocks of twelve columns, and the longest factors, whose limbs fill
 // every array: the elements of the rows, and nothing written past the
-// product's places.
+// product's places; -1 for an element that is no digit.
 TEST(sse2_column_sums, give_the_rows_elements_around_their_blocks_and_at_the_longest_factors) {
     const std::int32_t lengths[] = {1, 8, 9, 17, 88, 89, 96, 97, 2041, 2048};
     const std::int32_t cap = 2 * long_ops::mul_long_max + 2;
@@ -827,6 +834,16 @@ TEST(sse2_column_sums, give_the_rows_elements_around_their_blocks_and_at_the_lon
                 ASSERT_EQ(fast, plain);
             }
         }
+    }
+    // An element that is no digit, in a whole limb and in the top one: -1.
+    const std::int32_t nine[2] = {9, 9};
+    std::int32_t out[24];
+    for (std::int32_t at : {0, 18}) {
+        std::int32_t x[19];
+        for (std::int32_t& e : x) e = 7;
+        x[at] = 10;
+        EXPECT_EQ(fast::sse2::mul_long_digits(out, x, 19, nine, 2), -1) << "element " << at;
+        EXPECT_EQ(fast::sse2::mul_long_digits(out, nine, 2, x, 19), -1) << "element " << at;
     }
 }
 #endif
