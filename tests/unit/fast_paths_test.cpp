@@ -17,6 +17,9 @@
 #if CORE_FAST_SSE2 && CORE_FAST_LIMBS128
 #include "fast/sse2.h"
 #endif
+#if CORE_FAST_WORDS
+#include "fast/limbs.h"
+#endif
 #include "fixtures.h"
 #include "long_num.h"
 #include "long_text.h"
@@ -599,12 +602,15 @@ TEST_P(fast_mul_long, gives_the_rows_elements_around_limb_lengths_with_nines_and
 // Near-square products long enough for Karatsuba's split of the limbs: at
 // both sides of the shortest factor it takes (60 limbs), of the ratio of
 // the factors' lengths it takes (three to four), of the padding to 32
-// limbs, and at the longest factors; all nines give the largest middle
+// limbs, at lengths padded to 192 and 224 limbs (split by halves down to
+// rows of 24 and 28, their halves' sums the longest arrays of the split
+// hold), and at the longest factors; all nines give the largest middle
 // terms, nines over zeros a carry through the halves.
 TEST_P(fast_mul_long, gives_the_rows_elements_around_the_split_lengths) {
     const std::int32_t pairs[][2] = {{479, 479}, {480, 480}, {481, 481}, {480, 640}, {479, 640}, {481, 641},
                                      {511, 511}, {512, 512}, {513, 513}, {767, 1024}, {768, 1024}, {1000, 1000},
-                                     {999, 1001}, {1024, 1025}, {1536, 2048}, {2047, 2048}, {2048, 2048}};
+                                     {999, 1001}, {1024, 1025}, {1536, 1536}, {1792, 1792}, {1536, 2048},
+                                     {2047, 2048}, {2048, 2048}};
     const std::int32_t cap = 2 * long_ops::mul_long_max + 2;
     auto fill = [](std::int32_t n, int kind) {
         elements x(static_cast<std::size_t>(n) + 1);
@@ -740,6 +746,60 @@ TEST_P(fast_mul_long, refuses_a_product_without_room_and_elements_that_are_no_di
     }
 }
 
+// The form's own answer to an element that is no digit, in a whole limb of
+// eight digits and in the top limb of fewer: -1, as its contract says
+// (mul_long takes any answer below 0 so, which would hide another).
+TEST_P(fast_mul_long, the_digits_form_answers_minus_one_for_an_element_that_is_no_digit) {
+    auto digits = cpu::chosen().mul_long_digits;
+    if (digits == nullptr) GTEST_SKIP() << "no form of its own: mul_long tests the digits itself";
+    const std::int32_t nine[2] = {9, 9};
+    std::int32_t out[24];
+    for (std::int32_t n : {3, 8, 19}) {
+        for (std::int32_t at : {0, n - 1}) {
+            for (std::int32_t bad : {10, -1}) {
+                SCOPED_TRACE("length " + std::to_string(n) + ", element " + std::to_string(at) + " = " +
+                             std::to_string(bad));
+                std::int32_t x[19];
+                for (std::int32_t& e : x) e = 7;
+                x[at] = bad;
+                EXPECT_EQ(digits(out, x, n, nine, 2), -1);
+                EXPECT_EQ(digits(out, nine, 2, x, n), -1);
+            }
+        }
+    }
+}
+
+#if CORE_FAST_WORDS
+// The limbs of eight digits that the plain product and the SSE2 one read:
+// the limbs of the digits, or -1 for an element that is no digit, in a
+// whole limb or in the top one; and the digits of limbs, eight a limb and
+// nothing past them.
+TEST(plain_limbs, take_digits_to_limbs_and_back) {
+    std::int32_t x[19];
+    for (std::int32_t i = 0; i < 19; ++i) x[i] = (i * 7 + 3) % 10;
+    fast::limbs::limb limbs[3] = {};
+    ASSERT_EQ(fast::limbs::to_limbs(limbs, x, 19), 3);
+    EXPECT_EQ(limbs[0], 25814703U);  // x[7] .. x[0]
+    EXPECT_EQ(limbs[1], 81470369U);
+    EXPECT_EQ(limbs[2], 925U);
+    for (std::int32_t at : {0, 7, 16, 18}) {
+        for (std::int32_t bad : {10, -1}) {
+            SCOPED_TRACE("element " + std::to_string(at) + " = " + std::to_string(bad));
+            std::int32_t keep = x[at];
+            x[at] = bad;
+            EXPECT_EQ(fast::limbs::to_limbs(limbs, x, 19), -1);
+            x[at] = keep;
+        }
+    }
+    const std::uint64_t back[3] = {25814703, 81470369, 99999999};
+    std::int32_t digits[24];
+    for (std::int32_t& d : digits) d = -7;
+    fast::limbs::limb_digits_of(digits, back, 2);
+    EXPECT_EQ(elements(digits, digits + 16), elements(x, x + 16));
+    EXPECT_EQ(elements(digits + 16, digits + 24), elements(8, -7)) << "nothing past the limbs' digits";
+}
+#endif
+
 #if CORE_FAST_SSE2 && CORE_FAST_LIMBS128
 // The SSE2 column sums of eight-digit limbs, the product that 32-bit x86
 // takes: x86-64 takes the limbs of sixteen digits instead but compiles
@@ -769,6 +829,19 @@ void expect_sse2_columns_give_the_rows(std::int32_t na, std::int32_t nb) {
         std::copy(places.begin(), places.end(), fast.begin() + 1);
         fast[static_cast<std::size_t>(below_top) + 1] = top;
         ASSERT_EQ(fast, plain);
+    }
+}
+
+// An element that is no digit, in a whole limb and in the top one: -1.
+TEST(sse2_column_sums, answer_minus_one_for_an_element_that_is_no_digit) {
+    const std::int32_t nine[2] = {9, 9};
+    std::int32_t out[24];
+    for (std::int32_t at : {0, 18}) {
+        std::int32_t x[19];
+        for (std::int32_t& e : x) e = 7;
+        x[at] = 10;
+        EXPECT_EQ(fast::sse2::mul_long_digits(out, x, 19, nine, 2), -1) << "element " << at;
+        EXPECT_EQ(fast::sse2::mul_long_digits(out, nine, 2, x, 19), -1) << "element " << at;
     }
 }
 
