@@ -84,6 +84,30 @@ TEST(garbage, every_tool_ends_in_order_on_random_input) {
     }
 }
 
+// Bytes above 127 (as in UTF-8 text) before each of two digits of a line,
+// a run of them longer on each line than on the one before, so that a scan
+// that starts on them (at the line's start or after the first digit) finds
+// the digit in every place of a machine word: each tool reads the lines as
+// its model does.
+TEST(garbage, every_tool_reads_digits_after_bytes_above_127_in_every_place) {
+    for (const tool_facts& tool : tool_table::all_tools) {
+        const support::tool_model* model = support::model_of(tool.name);
+        ASSERT_NE(model, nullptr) << tool.name << " has no model in tests/support/tool_results.h";
+        for (char high : {'\x80', '\xe9'}) {
+            std::string input;
+            for (std::size_t lead = 0; lead <= 20; ++lead)
+                input += std::string(lead, high) + std::to_string(lead % 10) + std::string(lead, high) +
+                         std::to_string((lead + 3) % 10) + (lead % 2 == 0 ? "\r\n" : "\n");
+            if (model->too_slow(input)) continue;
+            SCOPED_TRACE(::testing::Message() << tool.name << " after bytes " << static_cast<int>(high & 0xFF));
+            scratch_dir dir;
+            dir.write(tool.input, input);
+            run_result r = run_tool(tool.name, dir);
+            check_run(tool, *model, input, dir, r);
+        }
+    }
+}
+
 // 100 MB of blanks, tabs and bare line feeds: no line ends for at_eoln and no
 // token, so every tool reads the whole file and ends normally, with what its
 // model gives for no number at all: "" from bigscale, bigprod and permcount,

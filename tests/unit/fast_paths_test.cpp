@@ -246,6 +246,28 @@ TEST_P(fast_read_digits, turns_round_runs_of_every_length_around_the_steps) {
     }
 }
 
+// The turn-round's fast form alone, on runs of every length around its
+// steps: the first m elements from each end swapped, m at most half the
+// run, the middle untouched for the plain loop to turn round.
+TEST_P(fast_read_digits, the_turn_round_steps_swap_at_most_half_the_run) {
+    auto steps = cpu::chosen().reverse_steps;
+    if (steps == nullptr) GTEST_SKIP() << "no fast turn-round in this set";
+    for (std::int32_t n = 0; n <= 70; ++n) {
+        elements x(static_cast<std::size_t>(n));
+        for (std::int32_t i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = i * 3 + 1;
+        const elements before = x;
+        SCOPED_TRACE("length " + std::to_string(n));
+        const std::int32_t m = steps(x.data(), n);
+        ASSERT_GE(m, 0);
+        ASSERT_LE(2 * m, n);
+        for (std::int32_t k = 0; k < n; ++k) {
+            bool swapped = k < m || k >= n - m;
+            ASSERT_EQ(x[static_cast<std::size_t>(k)], before[static_cast<std::size_t>(swapped ? n - 1 - k : k)])
+                << "element " << k;
+        }
+    }
+}
+
 // A short last block leaves the bytes of the block before it in the buffer
 // past its end: none of them may join the number, digits as they are.
 TEST_P(fast_read_digits, takes_nothing_past_the_end_of_a_short_last_block) {
@@ -318,6 +340,25 @@ TEST_P(fast_read_digits, digit_values_stops_at_the_first_non_digit_and_at_the_li
                 }
             }
         }
+    }
+}
+
+// Words whose bytes differ from digits in their high nibbles alone: each
+// byte a 2 or a 3 in its low nibble under a high nibble of 0, 3, 5 or B,
+// every pattern of them over eight bytes (repeated over the next eight). Only the leading bytes under a 3 are
+// digits, and only those may be taken.
+TEST_P(fast_read_digits, digit_values_takes_no_byte_that_is_a_digit_in_its_low_nibble_alone) {
+    const unsigned char highs[] = {0x00, 0x30, 0x50, 0xB0};
+    for (std::int32_t pattern = 0; pattern < (1 << 16); ++pattern) {
+        unsigned char b[16];
+        for (std::int32_t i = 0; i < 16; ++i)
+            b[i] = static_cast<unsigned char>(highs[(pattern >> (2 * (i % 8))) & 3] | (2 + i % 2));
+        std::int32_t want = 0;
+        while (want < 16 && b[want] >= '0' && b[want] <= '9') ++want;
+        std::int32_t out[16];
+        SCOPED_TRACE("pattern " + std::to_string(pattern));
+        ASSERT_EQ(digit_values(out, b, 16), want);
+        for (std::int32_t i = 0; i < want; ++i) ASSERT_EQ(out[i], b[i] - '0');
     }
 }
 
