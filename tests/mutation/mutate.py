@@ -893,9 +893,11 @@ def program_digests(tree, build):
 
 def coverage_map(tree, run_, cover=COVERAGE):
     """file -> {(first line, last line): names of the tests that run that
-    function}, for every function of core/ and tools/ that a test of the
-    coverage build runs, each test run alone with counts of its own; None
-    when it cannot tell."""
+    function}, for every function of core/ and tools/ that the coverage
+    build's programs hold (an empty set for one no test runs; a function
+    that runs only while compiling, such as a table made by a constexpr
+    function, is in no program and so not here), each test run alone with
+    counts of its own; None when it cannot tell."""
     tests = suite_tests(tree, cover["suite"])
     if tests is None:
         return None
@@ -932,16 +934,17 @@ def coverage_map(tree, run_, cover=COVERAGE):
                         continue
                     rel = path[len(tree.path) + 1:]
                     for fn in f["functions"]:
-                        if fn["execution_count"] > 0:
-                            reached.add((rel, fn["start_line"], fn["end_line"]))
+                        reached.add((rel, fn["start_line"], fn["end_line"], fn["execution_count"] > 0))
         shutil.rmtree(prefix, ignore_errors=True)
         return name, reached
 
     reach = {}
     with concurrent.futures.ThreadPoolExecutor(8) as pool:
         for name, reached in pool.map(one, range(len(tests))):
-            for rel, first, last in reached:
-                reach.setdefault(rel, {}).setdefault((first, last), set()).add(name)
+            for rel, first, last, ran in reached:
+                ran_by = reach.setdefault(rel, {}).setdefault((first, last), set())
+                if ran:
+                    ran_by.add(name)
     shutil.rmtree(runs, ignore_errors=True)
     return reach
 
@@ -1127,29 +1130,28 @@ class Run:
     def reaching(self, build, m):
         """The names of the tests that run the mutant's function in the
         build's coverage run (or any function of its file, for a file-scope
-        line or a build whose reach is "file"), or None when the run cannot
-        tell: also when no test there runs the mutant's function, which
-        another build may run all the same (the SSE2 column sums that only
-        i686 takes)."""
+        line or a build whose reach is "file"): none when no test there runs
+        the function, which another build may run all the same (the SSE2
+        column sums that only i686 takes); None when the run cannot tell."""
         funcs = (self.reach_of(build) or {}).get(m["file"])
         if not funcs:
             return None
         inside = [t for (first, last), t in funcs.items() if first <= m["line"] <= last]
         if not inside and m["function"] != "(file scope)":
-            return None
+            return None     # in no function of the programs: it runs while compiling, or not in this build
         if build.get("reach") == "function" and inside:
             return set().union(*inside)
         return set().union(*funcs.values())
 
     def runs_nowhere(self, m, build=None):
         """True when the coverage run of the build (the test workflow's
-        when none is named) shows that no test runs the mutant's function
-        (its file has functions that tests run, and none of them holds the
-        mutant's line)."""
+        when none is named) shows that no test runs the mutant's function:
+        the function is in the programs, and no test runs it."""
         funcs = (self.reach_of(build or {}) or {}).get(m["file"])
         if not funcs or m["function"] == "(file scope)":
             return False
-        return not any(first <= m["line"] <= last for (first, last) in funcs)
+        inside = [t for (first, last), t in funcs.items() if first <= m["line"] <= last]
+        return bool(inside) and not any(inside)
 
     def compiles(self, build, m):
         """True when the build compiles the mutant's line."""
@@ -1181,9 +1183,6 @@ def judge_in(tree, build, m, run_):
     seconds."""
     started = time.time()
     r = {}
-    if build.get("covered") and run_.runs_nowhere(m, build):
-        return {"verdict": "survived", "tests": 0, "note": "the coverage run shows no test running the function, so the builds on its paths pass it untested",
-                "seconds": time.time() - started}
     ok, out = tree.build(build)
     if not ok:
         program = discovery_failure(out)
@@ -1195,6 +1194,10 @@ def judge_in(tree, build, m, run_):
     new = [w for w in warnings_in(out, tree.path) if w not in tree.warnings]
     if new:
         r["warning"] = new[0]
+    if build.get("covered") and run_.runs_nowhere(m, build):
+        r.update(verdict="survived", tests=0, seconds=time.time() - started,
+                 note="the coverage run shows no test running the function, so the builds on its paths pass it untested")
+        return r
     changed = tree.changed_programs(build)
     unit = any(os.path.basename(p) == "core_tests" for p in changed)
     others = any(os.path.basename(p) != "core_tests" for p in changed)
@@ -1262,12 +1265,12 @@ def memcheck_in(tree, m, run_):
     in valgrind, the end-to-end tests with every tool in valgrind. Returns a
     dict as judge_in does; a memory error or a failed test is a kill."""
     started = time.time()
-    if run_.runs_nowhere(m, MEMCHECK):
-        return {"verdict": "survived", "tests": 0, "note": "the coverage run shows no test running the function, so the builds on its paths pass it untested",
-                "seconds": time.time() - started}
     ok, out = tree.build(MEMCHECK)
     if not ok:
         return {"verdict": "does not build", "error": first_error(out, tree.path), "seconds": time.time() - started}
+    if run_.runs_nowhere(m, MEMCHECK):
+        return {"verdict": "survived", "tests": 0, "note": "the coverage run shows no test running the function, so the builds on its paths pass it untested",
+                "seconds": time.time() - started}
     changed = tree.changed_programs(MEMCHECK)
     unit = any(os.path.basename(p) == "core_tests" for p in changed)
     tools = any(os.path.basename(p) != "core_tests" for p in changed)
