@@ -995,12 +995,13 @@ class Tree:
                 return False, "\n".join(outs)
         return True, "\n".join(outs)
 
-    def build(self, build):
-        """Builds each folder of the build (ninja builds only what changed);
-        returns (ok, output)."""
+    def build(self, build, jobs=None):
+        """Builds each folder of the build (ninja builds only what changed)
+        with jobs compile jobs (--build-jobs when None); returns (ok,
+        output)."""
         outs = []
         for folder, _preset, target, _extra in build["dirs"]:
-            cmd = ["cmake", "--build", os.path.join("build", folder), "-j", str(self.run.args.build_jobs)]
+            cmd = ["cmake", "--build", os.path.join("build", folder), "-j", str(jobs or self.run.args.build_jobs)]
             if target:
                 cmd += ["--target", target]
             rc, out = run(cmd, self.path, 1800)
@@ -1466,14 +1467,16 @@ def write_memcheck_files(work):
 def prepare(tree, files, run_, all_builds):
     """Copies the sources into the tree, configures and builds every build
     and records the programs' digests and the warnings of the unmutated
-    tree; returns None or what failed."""
+    tree; returns None or what failed. The coverage builds, which only the
+    first tree has, come last, when the other trees are built: with every
+    core of the machine."""
     tree.populate(files)
     for b in all_builds:
         ok, out = tree.configure(b)
         if not ok:
             return f"{b['name']}: configuring fails:\n" + out[-3000:]
     for b in all_builds:
-        ok, out = tree.build(b)
+        ok, out = tree.build(b, jobs=os.cpu_count() if b in COVERAGES else None)
         if not ok:
             return f"{b['name']}: the unmutated tree does not build: {first_error(out, tree.path)}\n" + out[-3000:]
         tree.warnings.update(warnings_in(out, tree.path))
