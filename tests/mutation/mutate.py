@@ -1239,10 +1239,13 @@ def judge_in(tree, build, m, run_):
         if not group:
             continue
         verdict, _out, name = tree.ctest(build, ctest_numbers(group), jobs, costs=costs)
-        if verdict == "timeout" and name in number:
-            # A loaded machine can hold a long test past its time: run it
-            # alone with four times the time, and only if it still does not
-            # end is it a kill; otherwise the others run again without it.
+        if verdict == "timeout" and name in number and \
+                times.get(name, 0) * 10 > run_.args.timeout * build["factor"]:
+            # A loaded machine can hold a long test past its time: one that
+            # takes more than a tenth of its time unmutated runs again alone
+            # with four times the time, and only if it still does not end
+            # is it a kill; otherwise the others run again without it. A
+            # quick test that runs out of time hangs.
             again, _out, _name = tree.ctest(build, ctest_numbers([number[name]]), 1, timeout_factor=4)
             if again == "passed":
                 others = [k for k in group if k != number[name]]
