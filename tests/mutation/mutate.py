@@ -1144,15 +1144,11 @@ class Run:
             return set().union(*inside)
         return set().union(*funcs.values())
 
-    def runs_nowhere(self, m, build=None):
-        """True when the coverage run of the build (the test workflow's
-        when none is named) shows that no test runs the mutant's function:
-        the function is in the programs, and no test runs it."""
-        funcs = (self.reach_of(build or {}) or {}).get(m["file"])
-        if not funcs or m["function"] == "(file scope)":
-            return False
-        inside = [t for (first, last), t in funcs.items() if first <= m["line"] <= last]
-        return bool(inside) and not any(inside)
+    def runs_nowhere(self, m, build):
+        """True when the build's coverage run shows that no test runs the
+        mutant's function: the function is in the programs, and no test
+        runs it."""
+        return m["function"] != "(file scope)" and self.reaching(build, m) == set()
 
     def compiles(self, build, m):
         """True when the build compiles the mutant's line."""
@@ -1195,10 +1191,6 @@ def judge_in(tree, build, m, run_):
     new = [w for w in warnings_in(out, tree.path) if w not in tree.warnings]
     if new:
         r["warning"] = new[0]
-    if build.get("covered") and run_.runs_nowhere(m, build):
-        r.update(verdict="survived", tests=0, seconds=time.time() - started,
-                 note="the coverage run shows no test running the function, so the builds on its paths pass it untested")
-        return r
     changed = tree.changed_programs(build)
     unit = any(os.path.basename(p) == "core_tests" for p in changed)
     others = any(os.path.basename(p) != "core_tests" for p in changed)
@@ -1214,9 +1206,9 @@ def judge_in(tree, build, m, run_):
     if reaching is not None and any(n in reaching for n in reach.values()):
         reach = {k: n for k, n in reach.items() if n in reaching}
     elif reaching is not None and build.get("covered") and m["function"] != "(file scope)":
-        # On its coverage build's paths only tests that this suite does not
-        # have run the function (the unit tests that force the plain loops,
-        # for Windows' end-to-end suite): none of its tests can tell.
+        # On its coverage build's paths no test of this suite runs the
+        # function (no test at all, or only the unit tests that force the
+        # plain loops, for Windows' end-to-end suite): none of them can tell.
         r.update(verdict="survived", tests=0, seconds=time.time() - started,
                  note="the coverage run shows none of this suite's tests running the function")
         return r
