@@ -1817,23 +1817,34 @@ def main():
             store = {tuple(r["key"]): r for r in json.load(fh)}
     finished = {}
     to_run = mutants
+    # Survivors of every build whose passes a stopped run never reached:
+    # they get the passes alone.
+    passes_only = []
     if args.again:
         to_run = []
         for m in mutants:
             r = store.get(key_of(m))
-            if r is not None and still_holds(r, now, m, run_) and not (args.recheck_listed and key_of(m) in known):
+            rechecked = args.recheck_listed and key_of(m) in known
+            if r is not None and still_holds(r, now, m, run_) and not rechecked:
                 finished[key_of(m)] = r
                 if r["result"] == "killed" and r.get("by"):
                     run_.note_kill(m, r["by"].replace(" (timeout)", ""))
+            elif r is not None and not rechecked and r.get("result") == "survived" and r.get("digest") == now \
+                    and r.get("judges") == [b["name"] for b in run_.builds]:
+                finished[key_of(m)] = r
+                passes_only.append(m)
             else:
                 to_run.append(m)
-        print(f"{len(finished)} results taken over from the last run", flush=True)
+        print(f"{len(finished) - len(passes_only)} results taken over from the last run"
+              + (f"; {len(passes_only)} survivors of every build get only their passes" if passes_only else ""),
+              flush=True)
     started = time.time()
-    if not to_run:
+    if not to_run and not passes_only:
         return report(finished, mutants, sources, run_, time.time() - started)
 
     write_memcheck_files(args.work)
-    trees = [Tree(os.path.join(args.work, f"tree{n}"), run_) for n in range(max(1, min(args.jobs, len(to_run))))]
+    wanted = len(to_run) + len(passes_only)
+    trees = [Tree(os.path.join(args.work, f"tree{n}"), run_) for n in range(max(1, min(args.jobs, wanted)))]
     print(f"{len(to_run)} mutants to judge, {len(trees)} work trees in {args.work}", flush=True)
     all_builds = run_.builds + run_.passes
     covers = [c for c in COVERAGES if available(c) and (c is COVERAGE or any(
@@ -1914,7 +1925,8 @@ def main():
         # The survivors' passes come after every build has judged every
         # mutant: the tests memcheck runs are those that killed mutants of
         # the same function or file.
-        second = [m for m in to_run if finished[key_of(m)]["result"] == "survived" and passes_needed(m, run_)]
+        second = passes_only + [m for m in to_run if finished[key_of(m)]["result"] == "survived"
+                                and passes_needed(m, run_)]
         done[0] = 0
         list(pool.map(lambda m: one(m, "passes", len(second)), second))
     except KeyboardInterrupt:
