@@ -671,6 +671,9 @@ MEMCHECK_FALLBACK = ["examples.*", "table/*_cases.run/worked_example*"]
 
 # How many tests that killed mutants of the same file a build runs first.
 FIRST_TESTS = 8
+# The least time in seconds (times a build's factor) a test may take when
+# the tests run together took a tenth of it or less unmutated.
+QUICK_LIMIT = 10
 
 # The largest file a mutant's tests may write: a mutant that makes a tool or
 # a test write without end is stopped there (and so killed) before it fills
@@ -919,7 +922,10 @@ def coverage_map(tree, run_, cover=COVERAGE):
             for f in files:
                 if f.endswith(".gcda"):
                     gcno = os.path.join("/", os.path.relpath(dirpath, prefix), f[:-5] + ".gcno")
-                    if os.path.exists(gcno) and "/tests/" not in gcno:
+                    # The tests' own objects count too: a template or an
+                    # inline function of a header that only a unit test
+                    # instantiates runs there.
+                    if os.path.exists(gcno):
                         os.symlink(gcno, os.path.join(dirpath, f[:-5] + ".gcno"))
                         gcdas.append(os.path.join(dirpath, f))
         reached = set()
@@ -933,6 +939,8 @@ def coverage_map(tree, run_, cover=COVERAGE):
                     if not path.startswith(tree.path + "/"):
                         continue
                     rel = path[len(tree.path) + 1:]
+                    if not rel.startswith(("core/", "tools/")):
+                        continue
                     for fn in f["functions"]:
                         reached.add((rel, fn["start_line"], fn["end_line"], fn["execution_count"] > 0))
         shutil.rmtree(prefix, ignore_errors=True)
@@ -1033,11 +1041,13 @@ class Tree:
             run([os.path.join(self.path, "tests", "wine", "prefix"), "down", prefix], self.path, 120)
         self.wine_prefixes.clear()
 
-    def ctest(self, build, select, jobs, timeout_factor=1, tmp=None, costs=None):
+    def ctest(self, build, select, jobs, timeout_factor=1, tmp=None, costs=None, limit=None):
         """Runs the build's suite (select: extra ctest arguments) stopping at
         the first failure; returns (verdict, output, first failed test), the
         verdict passed, failed, timeout or none (no test selected). With
-        costs (test name -> seconds) the longest tests start first."""
+        costs (test name -> seconds) the longest tests start first; limit
+        is the seconds a test may take (--timeout times the build's factor
+        and timeout_factor when None)."""
         build_dir = os.path.join(self.path, "build", build["suite"])
         # Without cost data ctest keeps the suite's order: the quick unit
         # tests first. With it, ctest starts the costliest first, so that
@@ -1057,8 +1067,9 @@ class Tree:
         env = dict(os.environ, TMPDIR=tmp)
         env.pop("DECIMAL_TOOLS_UPDATE_QUOTES", None)
         factor = build["factor"] * timeout_factor
+        limit = limit or self.run.args.timeout * factor
         cmd = ["ctest", "--test-dir", build_dir, "--stop-on-failure", "-j", str(jobs),
-               "--timeout", str(self.run.args.timeout * factor), "--output-on-failure"]
+               "--timeout", f"{limit:.0f}", "--output-on-failure"]
         if build.get("labels") and not select:
             cmd += ["-L", f"^{build['labels']}$"]
         if build.get("wine"):
@@ -1100,6 +1111,15 @@ class Run:
         self.lock = threading.Lock()
         self.killers = {}           # file -> {test name: kills}
         self.fn_killers = {}        # (file, function) -> {test name: kills}
+        self.busy = 0               # trees judging a mutant now
+
+    def share(self, least):
+        """The jobs one tree may run now: at least least, and the machine's
+        cores shared among the trees at work (all of them for the last
+        mutants of a run)."""
+        with self.lock:
+            busy = max(1, self.busy)
+        return max(least, (os.cpu_count() or 1) // busy)
 
     def note_kill(self, m, name):
         """Remembers that the test name killed the mutant m."""
@@ -1131,12 +1151,15 @@ class Run:
     def reaching(self, build, m):
         """The names of the tests that run the mutant's function in the
         build's coverage run (or any function of its file, for a file-scope
-        line or a build whose reach is "file"): none when no test there runs
-        the function, which another build may run all the same (the SSE2
-        column sums that only i686 takes); None when the run cannot tell."""
+        line of a source file or a build whose reach is "file"): none when no
+        test there runs the function, which another build may run all the
+        same (the SSE2 column sums that only i686 takes); None when the run
+        cannot tell, and for a file-scope line of a header."""
         funcs = (self.reach_of(build) or {}).get(m["file"])
         if not funcs:
             return None
+        if m["function"] == "(file scope)" and m["file"].endswith(".h"):
+            return None     # a header's constants and types are used by every file that includes it
         inside = [t for (first, last), t in funcs.items() if first <= m["line"] <= last]
         if not inside and m["function"] != "(file scope)":
             return None     # in no function of the programs: it runs while compiling, or not in this build
@@ -1169,6 +1192,16 @@ def mutated_text(m, sources):
     return original[:m["start"]] + m["replacement"] + original[m["end"]:]
 
 
+def time_limit(names, times, build, run_):
+    """The seconds each of the named tests may take in the build: ten times
+    the longest of them took unmutated, at least QUICK_LIMIT (times the
+    build's factor) and at most --timeout (times it). A quick test that
+    takes that long hangs."""
+    longest = max((times.get(n, 0) for n in names), default=0)
+    factor = build["factor"]
+    return min(run_.args.timeout * factor, max(QUICK_LIMIT * factor, 10 * longest))
+
+
 def judge_in(tree, build, m, run_):
     """Builds the mutant (already written into the tree) in one build and
     runs the build's tests whose programs changed and that reach the mutant
@@ -1180,7 +1213,7 @@ def judge_in(tree, build, m, run_):
     seconds."""
     started = time.time()
     r = {}
-    ok, out = tree.build(build)
+    ok, out = tree.build(build, jobs=run_.share(run_.args.build_jobs))
     if not ok:
         program = discovery_failure(out)
         if program:
@@ -1216,7 +1249,7 @@ def judge_in(tree, build, m, run_):
     first = [number[n] for n in run_.first_tests(m, set(number))[:FIRST_TESTS]]
     rest = [k for k in reach if k not in first]
     r["tests"] = len(reach)
-    jobs = run_.args.ctest_jobs
+    jobs = run_.share(run_.args.ctest_jobs)
     if build.get("wine"):
         up, wine_out = tree.wine_up(build)
         if not up:
@@ -1230,7 +1263,8 @@ def judge_in(tree, build, m, run_):
     for group, costs in ((first, None), (rest, times)):
         if not group:
             continue
-        verdict, _out, name = tree.ctest(build, ctest_numbers(group), jobs, costs=costs)
+        verdict, _out, name = tree.ctest(build, ctest_numbers(group), jobs, costs=costs,
+                                         limit=time_limit([reach[k] for k in group], times, build, run_))
         if verdict == "timeout" and name in number and \
                 times.get(name, 0) * 10 > run_.args.timeout * build["factor"]:
             # A loaded machine can hold a long test past its time: one that
@@ -1261,7 +1295,7 @@ def memcheck_in(tree, m, run_):
     in valgrind, the end-to-end tests with every tool in valgrind. Returns a
     dict as judge_in does; a memory error or a failed test is a kill."""
     started = time.time()
-    ok, out = tree.build(MEMCHECK)
+    ok, out = tree.build(MEMCHECK, jobs=run_.share(run_.args.build_jobs))
     if not ok:
         return {"verdict": "does not build", "error": first_error(out, tree.path), "seconds": time.time() - started}
     if run_.runs_nowhere(m, MEMCHECK):
@@ -1895,9 +1929,13 @@ def main():
         def one(m, phase, total):
             with free_lock:
                 tree = free.pop()
+            with run_.lock:
+                run_.busy += 1
             try:
                 r = judge(tree, m, sources, run_, phase)
             finally:
+                with run_.lock:
+                    run_.busy -= 1
                 with free_lock:
                     free.append(tree)
             with free_lock:
@@ -1921,6 +1959,10 @@ def main():
                   + (f"  ({how})" if how else ""), flush=True)
 
         pool = concurrent.futures.ThreadPoolExecutor(len(trees))
+        # The headers' mutants first: each builds every program again, and
+        # at the end of a run such a mutant would keep one tree at work
+        # while the others wait.
+        to_run.sort(key=lambda m: not m["file"].endswith(".h"))
         list(pool.map(lambda m: one(m, "builds", len(to_run)), to_run))
         # The survivors' passes come after every build has judged every
         # mutant: the tests memcheck runs are those that killed mutants of

@@ -7,6 +7,7 @@
 // (tests/support/statement_loops.h), and to GMP in long_num_test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -1101,6 +1102,38 @@ TEST_P(fast_run, follows_the_element_form_step_by_step_to_the_step_that_fails) {
             ASSERT_EQ(run.count, x[0]);
             ASSERT_EQ(run_text(run), element_text(x));
             if (k <= 1 && step == 20) break;  // 0 and 1 stay as they are
+        }
+    }
+}
+
+// Steps by different factors: a carry whose first ten digits are exactly
+// 2147483647 stays one element and one of 2147483648 does not, a long value
+// times 0 is 0, and once a step has no room every later one fails too, as
+// on the element form. The run's value is the element form's, whose zeros
+// above the top digit it does not keep.
+TEST_P(fast_run, follows_the_element_form_over_steps_by_different_factors) {
+    constexpr std::int32_t cap = 16;
+    const std::vector<std::int64_t> rows[] = {
+        {2147483647, 10},
+        {2147483648LL, 10},
+        {2147483647, 100, 10},
+        {99999999, 99999999, 0, 7},
+        {2147483647, 2147483647, 2147483647, 1, 0, 2},
+    };
+    for (const auto& steps : rows) {
+        long_run<cap> run{};
+        start_run(run);
+        elements x = {1, 1};
+        bool failed = false;
+        for (std::size_t s = 0; s < steps.size(); ++s) {
+            SCOPED_TRACE(::testing::PrintToString(steps) + ", step " + std::to_string(s + 1));
+            bool fits = !failed && element_step(x, cap, steps[s]);
+            ASSERT_EQ(run_mul(run, steps[s]), fits);
+            failed = !fits;
+            if (failed) continue;
+            ASSERT_EQ(run.count, x[0]);
+            std::string text = element_text(x);
+            ASSERT_EQ(run_text(run), text.substr(std::min(text.find_first_not_of('0'), text.size() - 1)));
         }
     }
 }

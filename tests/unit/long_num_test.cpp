@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "exact.h"
@@ -185,6 +186,8 @@ TEST(mul_small, reports_when_the_product_has_no_room) {
     EXPECT_FALSE(mul_small(dst3, three, 9)) << "8991 needs four elements";
     EXPECT_TRUE(mul_small(dst3, from_digits<3>("99"), 2)) << "198 fits three";
     EXPECT_EQ(written(dst3), "198");
+    EXPECT_TRUE(mul_small(dst3, from_digits<3>("123"), 2)) << "246 fills three with no carry";
+    EXPECT_EQ(written(dst3), "246");
 
     long_num<2> dst2{};
     EXPECT_FALSE(mul_small(dst2, three, 1)) << "the source alone is too long";
@@ -289,9 +292,24 @@ TEST(write_long, writes_each_element_in_full_from_the_top) {
 }
 
 TEST(is_zero, holds_for_all_zero_digits_and_the_empty_number) {
-    EXPECT_TRUE(is_zero(from_digits<5>("")));
-    EXPECT_TRUE(is_zero(from_digits<5>("000")));
-    EXPECT_FALSE(is_zero(from_digits<5>("010")));
+    const std::pair<const char*, bool> rows[] = {
+        {"", true}, {"0", true}, {"000", true}, {"1", false}, {"001", false}, {"010", false}, {"100", false},
+    };
+    for (const auto& [digits, zero] : rows) EXPECT_EQ(is_zero(from_digits<5>(digits)), zero) << digits;
+}
+
+// A running product is zero once a step multiplies it by 0, however many
+// limbs it had; a limb of zeros below a top one is not.
+TEST(is_zero, holds_for_a_running_product_times_0_only) {
+    long_run<40> x{};
+    start_run(x);
+    EXPECT_FALSE(is_zero(x));
+    ASSERT_TRUE(run_mul(x, 100000000));
+    EXPECT_FALSE(is_zero(x)) << "10^8: limb 0 is 0, limb 1 is 1";
+    ASSERT_TRUE(run_mul(x, 2147483647));
+    ASSERT_TRUE(run_mul(x, 0));
+    EXPECT_TRUE(is_zero(x));
+    EXPECT_EQ(x.used, 1);
 }
 
 }  // namespace
