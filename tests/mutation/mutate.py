@@ -894,61 +894,67 @@ def program_digests(tree, build):
     return digests
 
 
+def coverage_of_test(job):
+    """Runs one test of a coverage build alone with counts of its own and
+    returns (its name, {(file, first line, last line, ran)}) for the
+    functions of core/ and tools/ its programs hold. Runs in a process of
+    its own: reading gcov's output takes most of the time."""
+    k, name, tree_path, folder, runs, timeout, suite_timeout, gcov = job
+    prefix = os.path.join(runs, str(k + 1))
+    tmp = os.path.join(prefix, "tmp")
+    os.makedirs(tmp)
+    env = dict(os.environ, GCOV_PREFIX=prefix, GCOV_PREFIX_STRIP="0", TMPDIR=tmp)
+    env.pop("DECIMAL_TOOLS_UPDATE_QUOTES", None)
+    run(["ctest", "--test-dir", folder, "--timeout", str(timeout)] + ctest_numbers([k + 1]),
+        tree_path, suite_timeout, env=env)
+    gcdas = []
+    for dirpath, _dirs, files in os.walk(prefix):
+        for f in files:
+            if f.endswith(".gcda"):
+                gcno = os.path.join("/", os.path.relpath(dirpath, prefix), f[:-5] + ".gcno")
+                # The tests' own objects count too: a template or an inline
+                # function of a header that only a unit test instantiates
+                # runs there.
+                if os.path.exists(gcno):
+                    os.symlink(gcno, os.path.join(dirpath, f[:-5] + ".gcno"))
+                    gcdas.append(os.path.join(dirpath, f))
+    reached = set()
+    if gcdas:
+        _rc, out = run([gcov, "--json-format", "--stdout"] + gcdas, prefix, 300)
+        for line in out.splitlines():
+            if not line.startswith("{"):
+                continue
+            for f in json.loads(line)["files"]:
+                path = os.path.normpath(f["file"])
+                if not path.startswith(tree_path + "/"):
+                    continue
+                rel = path[len(tree_path) + 1:]
+                if not rel.startswith(("core/", "tools/")):
+                    continue
+                for fn in f["functions"]:
+                    reached.add((rel, fn["start_line"], fn["end_line"], fn["execution_count"] > 0))
+    shutil.rmtree(prefix, ignore_errors=True)
+    return name, reached
+
+
 def coverage_map(tree, run_, cover=COVERAGE):
     """file -> {(first line, last line): names of the tests that run that
     function}, for every function of core/ and tools/ that the coverage
     build's programs hold (an empty set for one no test runs; a function
     that runs only while compiling, such as a table made by a constexpr
     function, is in no program and so not here), each test run alone with
-    counts of its own; None when it cannot tell."""
+    counts of its own (coverage_of_test); None when it cannot tell."""
     tests = suite_tests(tree, cover["suite"])
     if tests is None:
         return None
     folder = os.path.join(tree.path, "build", cover["suite"])
     runs = os.path.join(tree.path, "build", cover["suite"] + "-runs")
     shutil.rmtree(runs, ignore_errors=True)
-
-    def one(k):
-        name = tests[k][0]
-        prefix = os.path.join(runs, str(k + 1))
-        tmp = os.path.join(prefix, "tmp")
-        os.makedirs(tmp)
-        env = dict(os.environ, GCOV_PREFIX=prefix, GCOV_PREFIX_STRIP="0", TMPDIR=tmp)
-        env.pop("DECIMAL_TOOLS_UPDATE_QUOTES", None)
-        run(["ctest", "--test-dir", folder, "--timeout", str(run_.args.timeout * 3)] + ctest_numbers([k + 1]),
-            tree.path, run_.args.suite_timeout, env=env)
-        gcdas = []
-        for dirpath, _dirs, files in os.walk(prefix):
-            for f in files:
-                if f.endswith(".gcda"):
-                    gcno = os.path.join("/", os.path.relpath(dirpath, prefix), f[:-5] + ".gcno")
-                    # The tests' own objects count too: a template or an
-                    # inline function of a header that only a unit test
-                    # instantiates runs there.
-                    if os.path.exists(gcno):
-                        os.symlink(gcno, os.path.join(dirpath, f[:-5] + ".gcno"))
-                        gcdas.append(os.path.join(dirpath, f))
-        reached = set()
-        if gcdas:
-            _rc, out = run([cover.get("gcov", "gcov"), "--json-format", "--stdout"] + gcdas, prefix, 300)
-            for line in out.splitlines():
-                if not line.startswith("{"):
-                    continue
-                for f in json.loads(line)["files"]:
-                    path = os.path.normpath(f["file"])
-                    if not path.startswith(tree.path + "/"):
-                        continue
-                    rel = path[len(tree.path) + 1:]
-                    if not rel.startswith(("core/", "tools/")):
-                        continue
-                    for fn in f["functions"]:
-                        reached.add((rel, fn["start_line"], fn["end_line"], fn["execution_count"] > 0))
-        shutil.rmtree(prefix, ignore_errors=True)
-        return name, reached
-
+    jobs = [(k, tests[k][0], tree.path, folder, runs, run_.args.timeout * 3, run_.args.suite_timeout,
+             cover.get("gcov", "gcov")) for k in range(len(tests))]
     reach = {}
-    with concurrent.futures.ThreadPoolExecutor(8) as pool:
-        for name, reached in pool.map(one, range(len(tests))):
+    with concurrent.futures.ProcessPoolExecutor(os.cpu_count() or 1) as pool:
+        for name, reached in pool.map(coverage_of_test, jobs):
             for rel, first, last, ran in reached:
                 ran_by = reach.setdefault(rel, {}).setdefault((first, last), set())
                 if ran:
@@ -1059,7 +1065,7 @@ class Tree:
             os.makedirs(os.path.dirname(cost), exist_ok=True)
             with open(cost, "w", encoding="utf-8") as fh:
                 for n, t in sorted(costs.items()):
-                    fh.write(f"{n} 1 {t:.2f}\n")
+                    fh.write(f"{n} 1 {t:.6f}\n")
                 fh.write("---\n")
         tmp = tmp or self.tmp
         shutil.rmtree(tmp, ignore_errors=True)
@@ -1256,11 +1262,14 @@ def judge_in(tree, build, m, run_):
             r.update(verdict="does not build", error="the Wine prefix does not come up: " + wine_out[-200:].strip(),
                      seconds=time.time() - started)
             return r
-    # The tests that killed mutants of the file in the suite's order, then
-    # the rest, the longest first: a mutant that these survive is most
-    # often one that every test does.
+    # The tests that killed mutants of the file, the quickest first (ctest
+    # starts the costliest first, so each cost is the inverse of a time):
+    # once one fails no other starts, but those running go on to their
+    # end. Then the rest, the longest first: a mutant that the first
+    # survive is most often one that every test does.
     times = run_.suite_times.get(build["suite"], {})
-    for group, costs in ((first, None), (rest, times)):
+    quick_first = {reach[k]: 1 / (1 + times.get(reach[k], 0)) for k in first}
+    for group, costs in ((first, quick_first), (rest, times)):
         if not group:
             continue
         verdict, _out, name = tree.ctest(build, ctest_numbers(group), jobs, costs=costs,
@@ -1577,9 +1586,10 @@ def baseline(tree, run_):
                 and not any(fnmatch.fnmatch(n, p) for p in MEMCHECK_SKIP):
             candidates[n] = lab
     run_.memcheck_tests = candidates
-    chunks = [[] for _ in range(8)]
+    count = os.cpu_count() or 1
+    chunks = [[] for _ in range(count)]
     for k, n in enumerate(sorted(candidates)):
-        chunks[k % 8].append(n)
+        chunks[k % count].append(n)
 
     def chunk(k):
         sub = Tree(tree.path, run_)
@@ -1589,8 +1599,8 @@ def baseline(tree, run_):
         shutil.rmtree(sub.logs, ignore_errors=True)
         return r
 
-    with concurrent.futures.ThreadPoolExecutor(8) as pool:
-        for r in pool.map(chunk, range(8)):
+    with concurrent.futures.ThreadPoolExecutor(count) as pool:
+        for r in pool.map(chunk, range(count)):
             if r["verdict"] != "survived" or r.get("note"):
                 problems.append(f"memcheck: the unmutated tree fails: {r.get('by') or r.get('note')}")
     return problems
