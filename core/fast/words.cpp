@@ -89,8 +89,8 @@ word bytes_that_matter(word w, word stops) {
 // too, and then tested exactly.
 //
 // For the digits: x ^ 0x10 is below 0x2A for the bytes below 0x20 (26, CR,
-// LF among them), the digits (0x30 to 0x39 become 0x20 to 0x29) and : ; < =
-// > ?; blanks, letters and signs pass.
+// LF among them) and the digits (0x30 to 0x39 become 0x20 to 0x29); blanks,
+// signs, letters and : ; < = > ? (which become 0x2A to 0x2F) pass.
 constexpr word maybe_digit_or_control(word w) { return (w ^ (low_bytes * 0x10)) - low_bytes * 0x2A; }
 // For the stops alone: the bytes below 0x1B (26, CR, LF, the other
 // control bytes).
