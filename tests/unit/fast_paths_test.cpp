@@ -1243,4 +1243,35 @@ TEST_P(fast_run, writes_the_bytes_of_the_element_form_across_buffer_ends) {
     }
 }
 
+// Steps by different factors, each value written after its step: a long
+// value times 0 keeps its count, and its zeros are the element form's
+// (limbs above the one in use hold what the steps before left there), and
+// the steps after it start again from one limb.
+TEST_P(fast_run, writes_the_bytes_of_the_element_form_after_steps_by_different_factors) {
+    constexpr std::int32_t cap = 64;
+    const std::vector<std::int64_t> rows[] = {
+        {99999999, 99999999, 0, 7, 99999999},
+        {2147483647, 2147483647, 0, 3, 2147483647},
+        {2147483647, 2147483647, 2147483647, 0, 1, 99999999},
+        {999999999, 999999999, 999999999, 999999999, 0, 0, 10},
+    };
+    for (const auto& steps : rows) {
+        long_run<cap> run{};
+        start_run(run);
+        elements x = {1, 1};
+        for (std::size_t s = 0; s < steps.size(); ++s) {
+            ASSERT_TRUE(run_mul(run, steps[s]));
+            ASSERT_TRUE(element_step(x, cap, steps[s]));
+            for (std::size_t prefix : {std::size_t{0}, std::size_t{text_buffer_size - 5}}) {
+                for (bool char_device : {false, true}) {
+                    SCOPED_TRACE(::testing::PrintToString(steps) + ", step " + std::to_string(s + 1) + ", prefix " +
+                                 std::to_string(prefix) + (char_device ? ", a statement each" : ""));
+                    std::string p(prefix, 'p');
+                    ASSERT_EQ(written_run(run, p, false, char_device), p + element_text(x) + "|");
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
