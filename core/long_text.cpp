@@ -141,6 +141,8 @@ void limbs_text(unsigned char* out, const std::uint32_t* top, std::int32_t n) {
 // count) the value's digits from place count - 1 up, which are at most ten
 // and at most 2147483647. The element form's top element is not 0 unless
 // the value is, so the value has count digits at least (digits, 1 for 0).
+// A value 0 keeps the count it had before a step times 0: every element is
+// 0 then, and the limbs above the first hold what the steps before left.
 struct run_elements {
     std::int32_t count;
     std::int32_t used;
@@ -148,7 +150,9 @@ struct run_elements {
     std::int32_t digits;
 
     std::int32_t digit(std::int32_t place) const {
-        std::uint32_t v = limb[place / run_limb_digits];
+        std::int32_t at = place / run_limb_digits;
+        if (at >= used) return 0;  // a value 0 that kept its count: no limb in use there
+        std::uint32_t v = limb[at];
         for (std::int32_t j = place % run_limb_digits; j > 0; --j) v /= 10;
         return static_cast<std::int32_t>(v % 10);
     }
@@ -187,6 +191,10 @@ bool is_zero(const run_elements& x) { return x.used == 1 && x.limb[0] == 0; }
 std::int32_t format_digits(unsigned char* out, const run_elements& x, std::int32_t top, std::int32_t max) {
     if (top == x.count && x.digits > x.count) return 0;  // a top element of two digits or more
     std::int32_t limit = max < top ? max : top;
+    if (is_zero(x)) {  // every element 0, also above the one limb in use
+        std::memset(out, '0', static_cast<std::size_t>(limit));
+        return limit;
+    }
     std::int32_t place = top - 1;
     const std::uint32_t* limb = x.limb + place / run_limb_digits;
     std::int32_t head = place % run_limb_digits + 1;  // the places of the first limb taken

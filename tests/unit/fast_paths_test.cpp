@@ -1192,9 +1192,14 @@ TEST_P(fast_run, the_step_gives_the_limbs_and_carry_of_the_portable_form) {
 }
 
 // The bytes written for a running product after a prefix: into the buffer,
-// or (char_device) a write statement each element, as on a terminal.
+// or (char_device) a write statement each element, as on a terminal. The
+// writing may read the limbs in use alone: with limbs_alone they are in a
+// block of their own, so that a read of a limb beside them is one past the
+// block, which the sanitize build and memcheck see; else the run's own
+// limbs are read, those above the ones in use as the steps left them.
 template <std::int32_t C>
-std::string written_run(const long_run<C>& x, const std::string& prefix, bool negative, bool char_device) {
+std::string written_run(const long_run<C>& x, const std::string& prefix, bool negative, bool char_device,
+                        bool limbs_alone = true) {
     unit::scratch dir;
     text_file f;
     clear_failure();
@@ -1202,7 +1207,12 @@ std::string written_run(const long_run<C>& x, const std::string& prefix, bool ne
     write_str(f, prefix.c_str());
     end_write(f);
     f.char_device = char_device;
-    write_signed_long(f, x, negative);
+    if (limbs_alone) {
+        std::vector<std::uint32_t> limbs(x.limb, x.limb + x.used);
+        long_ops::write_signed_run(f, x.count, x.used, limbs.data(), negative);
+    } else {
+        write_signed_long(f, x, negative);
+    }
     write_str(f, "|");
     close_file(f);
     EXPECT_EQ(pending_failure(), 0);
@@ -1211,7 +1221,8 @@ std::string written_run(const long_run<C>& x, const std::string& prefix, bool ne
 
 // Runs whose top element is one digit or many, written after prefixes that
 // put every place of a limb at a buffer's end: the element form's bytes,
-// sign included, into the buffer and a statement at a time.
+// sign included, into the buffer and a statement at a time, from the limbs
+// in use alone.
 TEST_P(fast_run, writes_the_bytes_of_the_element_form_across_buffer_ends) {
     constexpr std::int32_t cap = 1000;
     std::mt19937 rng(57);
@@ -1236,6 +1247,42 @@ TEST_P(fast_run, writes_the_bytes_of_the_element_form_across_buffer_ends) {
                     ASSERT_EQ(written_run(run, p, negative, false), expected);
                     if (prefix == 0 || prefix + 1 == text_buffer_size) {
                         ASSERT_EQ(written_run(run, p, negative, true), expected);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Steps by different factors, each value written after its step: a top
+// element of two digits on a limb that is a power of ten (100 is 0, 10), a
+// long value times 0 that keeps its count, whose zeros are the element
+// form's (the limbs above the one in use hold what the steps before left
+// there), and the steps after it, which start again from one limb.
+TEST_P(fast_run, writes_the_bytes_of_the_element_form_after_steps_by_different_factors) {
+    constexpr std::int32_t cap = 64;
+    const std::vector<std::int64_t> rows[] = {
+        {100, 100, 10},
+        {99999999, 99999999, 0, 7, 99999999},
+        {2147483647, 2147483647, 0, 3, 2147483647},
+        {2147483647, 2147483647, 2147483647, 0, 1, 99999999},
+        {999999999, 999999999, 999999999, 999999999, 0, 0, 10},
+    };
+    for (const auto& steps : rows) {
+        long_run<cap> run{};
+        start_run(run);
+        elements x = {1, 1};
+        for (std::size_t s = 0; s < steps.size(); ++s) {
+            ASSERT_TRUE(run_mul(run, steps[s]));
+            ASSERT_TRUE(element_step(x, cap, steps[s]));
+            for (std::size_t prefix : {std::size_t{0}, std::size_t{text_buffer_size - 5}}) {
+                for (bool char_device : {false, true}) {
+                    for (bool limbs_alone : {false, true}) {
+                        SCOPED_TRACE(::testing::PrintToString(steps) + ", step " + std::to_string(s + 1) +
+                                     ", prefix " + std::to_string(prefix) + (char_device ? ", a statement each" : "") +
+                                     (limbs_alone ? ", the limbs in use alone" : ""));
+                        std::string p(prefix, 'p');
+                        ASSERT_EQ(written_run(run, p, false, char_device, limbs_alone), p + element_text(x) + "|");
                     }
                 }
             }
