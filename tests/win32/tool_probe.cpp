@@ -314,7 +314,8 @@ BOOL CALLBACK read_control(HWND w, LPARAM data) {
 }
 
 [[noreturn]] void usage() {
-    put("usage: tool_probe [no-input] [no-output] [unknown-input] [unknown-output] run|box|hold-read FILE|hold-write FILE PROGRAM [WORDS]\n");
+    put("usage: tool_probe [no-input] [no-output] [unknown-input] [unknown-output]\n"
+        "                  run|box|hold-read FILE|hold-write FILE PROGRAM [WORDS]\n");
     flush_text();
     ExitProcess(probe_failure);
 }
