@@ -78,9 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A standard handle whose type cannot be told (on Windows, one that names
 // nothing) is no handle: the tool ends exactly as without it, with the same
 // status, report and files. bigpow's trace needs the standard output and
-// its waits the standard input.
+// its waits the standard input: without them it fails before its output
+// file. A POSIX descriptor always has a type, so there only the runs
+// without the handles are made.
 TEST(handles, of_no_known_type_are_as_none) {
-    if (!tools_on_windows()) GTEST_SKIP() << "a POSIX descriptor always has a type";
     struct as_none {
         const char* name;
         run_options unknown;
@@ -94,15 +95,17 @@ TEST(handles, of_no_known_type_are_as_none) {
     };
     for (const as_none& c : cases) {
         SCOPED_TRACE(c.name);
-        scratch_dir unknown_dir;
         scratch_dir none_dir;
-        for (const scratch_dir* dir : {&unknown_dir, &none_dir}) {
+        scratch_dir unknown_dir;
+        for (const scratch_dir* dir : {&none_dir, &unknown_dir}) {
             dir->write(bigpow.input, crlf({"2", "3"}));
             dir->write(bigpow.output, old);
         }
-        run_result unknown = run_tool(bigpow.name, unknown_dir, c.unknown);
         run_result none = run_tool(bigpow.name, none_dir, c.none);
         EXPECT_EQ(none.status, c.status);
+        EXPECT_EQ(none_dir.read(bigpow.output), old);
+        if (!tools_on_windows()) continue;
+        run_result unknown = run_tool(bigpow.name, unknown_dir, c.unknown);
         EXPECT_EQ(unknown.status, none.status);
         EXPECT_EQ(unknown.out, none.out);
         EXPECT_EQ(unknown.err, none.err);
