@@ -160,8 +160,8 @@ int wait_tool(pid_t pid) {
 
 run_result run_tool(const std::string& tool, const scratch_dir& dir, const run_options& options) {
     if (!tools_on_windows()) return run_command(tool_command(tool), dir, options);
-    // The probe leaves out the handles the tool is not to have; the probe
-    // itself gets them all.
+    // The probe leaves out the handles the tool is not to have, or gives it
+    // ones that name nothing; the probe itself gets them all.
     run_options probe_handles = options;
     if (options.input == input_kind::closed || options.input == input_kind::no_known_type)
         probe_handles.input = input_kind::null_device;
