@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The standard handles a tool is given: closed, or a pipe whose reader is
-// gone. A tool needs the standard output only for what it writes there, and
-// a failure report only its own stream; a write into a broken pipe is a
-// failure with its number, never the end by the signal it raises.
+// The standard handles a tool is given: closed, of no known type, or a pipe
+// whose reader is gone. A tool needs the standard output only for what it
+// writes there, and a failure report only its own stream; a write into a
+// broken pipe is a failure with its number, never the end by the signal it
+// raises.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -73,6 +74,44 @@ INSTANTIATE_TEST_SUITE_P(
         handle_case{"bigpow_short_trace_into_a_broken_pipe", &bigpow, crlf({"2", "3"}), broken_pipe, 32, {}, {},
                     false}),
     case_name());
+
+// A standard handle whose type cannot be told (on Windows, one that names
+// nothing) is no handle: the tool ends exactly as without it, with the same
+// status, report and files. bigpow's trace needs the standard output and
+// its waits the standard input: without them it fails before its output
+// file. A POSIX descriptor always has a type, so there only the runs
+// without the handles are made.
+TEST(handles, of_no_known_type_are_as_none) {
+    struct as_none {
+        const char* name;
+        run_options unknown;
+        run_options none;
+        int status;
+    };
+    const as_none cases[] = {
+        {"input", {.input = input_kind::no_known_type}, {.input = input_kind::closed}, 104},
+        {"output", {.output = output_kind::no_known_type}, no_output, 105},
+        {"both", {.input = input_kind::no_known_type, .output = output_kind::no_known_type}, no_handles, 105},
+    };
+    for (const as_none& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir none_dir;
+        scratch_dir unknown_dir;
+        for (const scratch_dir* dir : {&none_dir, &unknown_dir}) {
+            dir->write(bigpow.input, crlf({"2", "3"}));
+            dir->write(bigpow.output, old);
+        }
+        run_result none = run_tool(bigpow.name, none_dir, c.none);
+        EXPECT_EQ(none.status, c.status);
+        EXPECT_EQ(none_dir.read(bigpow.output), old);
+        if (!tools_on_windows()) continue;
+        run_result unknown = run_tool(bigpow.name, unknown_dir, c.unknown);
+        EXPECT_EQ(unknown.status, none.status);
+        EXPECT_EQ(unknown.out, none.out);
+        EXPECT_EQ(unknown.err, none.err);
+        EXPECT_EQ(unknown_dir.read(bigpow.output), none_dir.read(bigpow.output));
+    }
+}
 
 // The failure report written into a pipe whose reader is gone: the write
 // fails and the tool still ends with the failure's number, never by the

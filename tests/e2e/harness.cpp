@@ -86,10 +86,15 @@ std::vector<std::string> tool_words(const std::string& tool, const run_options& 
     bool windowed = facts != nullptr && facts->windowed;
     bool no_input = options.input == input_kind::closed;
     bool no_output = options.output == output_kind::closed;
-    if (!tools_on_windows() || !(windowed || no_input || no_output)) return {tool_path(tool)};
+    bool unknown_input = options.input == input_kind::no_known_type;
+    bool unknown_output = options.output == output_kind::no_known_type;
+    if (!tools_on_windows() || !(windowed || no_input || no_output || unknown_input || unknown_output))
+        return {tool_path(tool)};
     std::vector<std::string> words = {windows_test_program("tool_probe")};
     if (no_input) words.push_back("no-input");
     if (no_output) words.push_back("no-output");
+    if (unknown_input) words.push_back("unknown-input");
+    if (unknown_output) words.push_back("unknown-output");
     words.push_back(windowed ? "box" : "run");
     words.push_back(tool_path(tool));
     return words;
@@ -155,17 +160,21 @@ int wait_tool(pid_t pid) {
 
 run_result run_tool(const std::string& tool, const scratch_dir& dir, const run_options& options) {
     if (!tools_on_windows()) return run_command(tool_command(tool), dir, options);
-    // The probe leaves out the handles the tool is not to have; the probe
-    // itself gets them all.
+    // The probe leaves out the handles the tool is not to have, or gives it
+    // ones that name nothing; the probe itself gets them all.
     run_options probe_handles = options;
-    if (options.input == input_kind::closed) probe_handles.input = input_kind::null_device;
-    if (options.output == output_kind::closed) probe_handles.output = output_kind::captured;
+    if (options.input == input_kind::closed || options.input == input_kind::no_known_type)
+        probe_handles.input = input_kind::null_device;
+    if (options.output == output_kind::closed || options.output == output_kind::no_known_type)
+        probe_handles.output = output_kind::captured;
     return run_command(runner_command(tool_words(tool, options)), dir, probe_handles);
 }
 
 run_result run_command(const std::vector<std::string>& command, const scratch_dir& dir, const run_options& options) {
     if (tools_on_windows() && (options.input == input_kind::closed || options.output != output_kind::captured))
         ADD_FAILURE() << "a closed descriptor or a broken pipe under Wine: a POSIX-only fixture";
+    if (options.input == input_kind::no_known_type || options.output == output_kind::no_known_type)
+        ADD_FAILURE() << "a standard handle of no known type: the probe's, on Windows only";
     int in_fd = -1;
     if (options.input == input_kind::bytes) in_fd = anonymous_file(options.input_bytes);
     if (options.input == input_kind::null_device) in_fd = ::open("/dev/null", O_RDONLY);

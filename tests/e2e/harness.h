@@ -39,9 +39,11 @@ std::string tool_path(const std::string& tool);
 // The full path of one of the Windows test programs built beside the tools.
 std::string windows_test_program(const std::string& name);
 
-// How the tool's standard handles are set up.
-enum class input_kind { null_device, bytes, closed };
-enum class output_kind { captured, closed, broken_pipe };
+// How the tool's standard handles are set up. no_known_type is Windows's
+// alone: a handle whose type GetFileType cannot tell (one that names
+// nothing), where a POSIX descriptor always has a type.
+enum class input_kind { null_device, bytes, closed, no_known_type };
+enum class output_kind { captured, closed, broken_pipe, no_known_type };
 
 struct run_options {
     input_kind input = input_kind::null_device;
@@ -53,7 +55,8 @@ struct run_options {
 // windowed tool runs under the probe (tests/win32/tool_probe.cpp), which
 // presses OK in its message box and writes what the box showed to the
 // standard error; so does a tool that is to have no standard input or
-// output, which the probe then starts without that handle.
+// output, or one of no known type, which the probe then starts without
+// that handle or with one that names nothing.
 std::vector<std::string> tool_words(const std::string& tool, const run_options& options = {});
 
 // The runner prefix and the tool, as the words of a command.

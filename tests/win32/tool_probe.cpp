@@ -3,11 +3,19 @@
 // see from outside Windows. The tool gets this program's standard handles
 // and working directory; this program ends with the tool's exit status.
 //
-//   tool_probe [no-input] [no-output] MODE PROGRAM [WORDS]
+//   tool_probe [no-input] [no-output] [unknown-input] [unknown-output] MODE PROGRAM [WORDS]
 //
 // starts PROGRAM with WORDS as its arguments (a tool takes none; a test
 // program or a second probe may). no-input and no-output start it without
 // a standard input or output handle (NULL), as a Windows program can be.
+// unknown-input and unknown-output start it with a standard input or output
+// handle that names nothing, of a type GetFileType cannot tell
+// (FILE_TYPE_UNKNOWN): a handle to NUL that the program inherits, closed
+// in the program once it is loaded, before any code of its own runs. (Wine
+// starts a program whose standard handle is of no known type with that
+// handle NULL, so the handle has to go after the start: the probe debugs
+// the program until its loader's breakpoint, closes the handle there and
+// lets the program go.)
 // MODE is one of:
 //   run          waits for the program to end.
 //   box          watches for a window of the program. When one shows,
@@ -40,8 +48,11 @@ constexpr UINT probe_failure = 250;
 constexpr DWORD run_wait_ms = 30000;  // for the program to end, or to show a box
 constexpr DWORD end_wait_ms = 10000;  // for the tool to end once OK is pressed
 
-bool give_input = true;
-bool give_output = true;
+// What the program gets as a standard handle: the probe's own, none, or
+// one that names nothing.
+enum class handle_given { own, none, unknown };
+handle_given input_given = handle_given::own;
+handle_given output_given = handle_given::own;
 
 char text_out[4096];
 int text_len = 0;
@@ -90,6 +101,64 @@ HANDLE inheritable(DWORD which) {
     return copy;
 }
 
+// An inheritable handle to NUL, to be closed in the program.
+HANDLE doomed_handle() {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE h = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) fail("cannot open NUL");
+    return h;
+}
+
+HANDLE handle_for(handle_given given, DWORD which) {
+    if (given == handle_given::none) return nullptr;
+    if (given == handle_given::unknown) return doomed_handle();
+    return inheritable(which);
+}
+
+void close_in(HANDLE process, HANDLE h) {
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(process, h, GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS))
+        fail("cannot close the handle in the program");
+    CloseHandle(copy);
+}
+
+// Runs the program, started under this probe's debugging, to its loader's
+// breakpoint, closes the given handles in it there, and lets it go on by
+// itself.
+void close_at_start(const PROCESS_INFORMATION& pi, HANDLE first, HANDLE second) {
+    for (;;) {
+        DEBUG_EVENT event;
+        if (!WaitForDebugEvent(&event, run_wait_ms)) fail("the program did not reach its start");
+        DWORD go_on = DBG_CONTINUE;
+        switch (event.dwDebugEventCode) {
+            case CREATE_PROCESS_DEBUG_EVENT:
+                if (event.u.CreateProcessInfo.hFile != nullptr) CloseHandle(event.u.CreateProcessInfo.hFile);
+                break;
+            case LOAD_DLL_DEBUG_EVENT:
+                if (event.u.LoadDll.hFile != nullptr) CloseHandle(event.u.LoadDll.hFile);
+                break;
+            case EXIT_PROCESS_DEBUG_EVENT:
+                fail("the program ended before its start");
+            case EXCEPTION_DEBUG_EVENT:
+                if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT) {
+                    go_on = DBG_EXCEPTION_NOT_HANDLED;
+                    break;
+                }
+                if (first != nullptr) close_in(pi.hProcess, first);
+                if (second != nullptr) close_in(pi.hProcess, second);
+                if (!ContinueDebugEvent(event.dwProcessId, event.dwThreadId, DBG_CONTINUE) ||
+                    !DebugActiveProcessStop(pi.dwProcessId))
+                    fail("cannot let the program go");
+                return;
+            default:
+                break;
+        }
+        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, go_on);
+    }
+}
+
 // Starts words[0] with the words after it as its arguments, each quoted.
 PROCESS_INFORMATION start_tool(char** words, int count) {
     static char command[4 * MAX_PATH];
@@ -105,12 +174,17 @@ PROCESS_INFORMATION start_tool(char** words, int count) {
     std::memset(&si, 0, sizeof si);
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = give_input ? inheritable(STD_INPUT_HANDLE) : nullptr;
-    si.hStdOutput = give_output ? inheritable(STD_OUTPUT_HANDLE) : nullptr;
+    si.hStdInput = handle_for(input_given, STD_INPUT_HANDLE);
+    si.hStdOutput = handle_for(output_given, STD_OUTPUT_HANDLE);
     si.hStdError = inheritable(STD_ERROR_HANDLE);
+    bool doomed = input_given == handle_given::unknown || output_given == handle_given::unknown;
     PROCESS_INFORMATION pi;
-    if (!CreateProcessA(path, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessA(path, command, nullptr, nullptr, TRUE, doomed ? DEBUG_ONLY_THIS_PROCESS : 0, nullptr,
+                        nullptr, &si, &pi))
         fail("cannot start the tool");
+    if (doomed)
+        close_at_start(pi, input_given == handle_given::unknown ? si.hStdInput : nullptr,
+                       output_given == handle_given::unknown ? si.hStdOutput : nullptr);
     return pi;
 }
 
@@ -240,7 +314,8 @@ BOOL CALLBACK read_control(HWND w, LPARAM data) {
 }
 
 [[noreturn]] void usage() {
-    put("usage: tool_probe [no-input] [no-output] run|box|hold-read FILE|hold-write FILE PROGRAM [WORDS]\n");
+    put("usage: tool_probe [no-input] [no-output] [unknown-input] [unknown-output]\n"
+        "                  run|box|hold-read FILE|hold-write FILE PROGRAM [WORDS]\n");
     flush_text();
     ExitProcess(probe_failure);
 }
@@ -251,9 +326,13 @@ int main(int argc, char** argv) {
     int at = 1;
     for (; at < argc; ++at) {
         if (std::strcmp(argv[at], "no-input") == 0) {
-            give_input = false;
+            input_given = handle_given::none;
         } else if (std::strcmp(argv[at], "no-output") == 0) {
-            give_output = false;
+            output_given = handle_given::none;
+        } else if (std::strcmp(argv[at], "unknown-input") == 0) {
+            input_given = handle_given::unknown;
+        } else if (std::strcmp(argv[at], "unknown-output") == 0) {
+            output_given = handle_given::unknown;
         } else {
             break;
         }
