@@ -84,31 +84,41 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(handles, of_no_known_type_are_as_none) {
     struct as_none {
         const char* name;
-        run_options unknown;
-        run_options none;
+        bool input;   // the standard input of no known type, or none
+        bool output;  // the same for the standard output
         int status;
     };
     const as_none cases[] = {
-        {"input", {.input = input_kind::no_known_type}, {.input = input_kind::closed}, 104},
-        {"output", {.output = output_kind::no_known_type}, no_output, 105},
-        {"both", {.input = input_kind::no_known_type, .output = output_kind::no_known_type}, no_handles, 105},
+        {"input", true, false, 104},
+        {"output", false, true, 105},
+        {"both", true, true, 105},
     };
     for (const as_none& c : cases) {
         SCOPED_TRACE(c.name);
+        run_options unknown;
+        run_options none;
+        if (c.input) {
+            unknown.input = input_kind::no_known_type;
+            none.input = input_kind::closed;
+        }
+        if (c.output) {
+            unknown.output = output_kind::no_known_type;
+            none.output = output_kind::closed;
+        }
         scratch_dir none_dir;
         scratch_dir unknown_dir;
         for (const scratch_dir* dir : {&none_dir, &unknown_dir}) {
             dir->write(bigpow.input, crlf({"2", "3"}));
             dir->write(bigpow.output, old);
         }
-        run_result none = run_tool(bigpow.name, none_dir, c.none);
-        EXPECT_EQ(none.status, c.status);
+        run_result none_run = run_tool(bigpow.name, none_dir, none);
+        EXPECT_EQ(none_run.status, c.status);
         EXPECT_EQ(none_dir.read(bigpow.output), old);
         if (!tools_on_windows()) continue;
-        run_result unknown = run_tool(bigpow.name, unknown_dir, c.unknown);
-        EXPECT_EQ(unknown.status, none.status);
-        EXPECT_EQ(unknown.out, none.out);
-        EXPECT_EQ(unknown.err, none.err);
+        run_result unknown_run = run_tool(bigpow.name, unknown_dir, unknown);
+        EXPECT_EQ(unknown_run.status, none_run.status);
+        EXPECT_EQ(unknown_run.out, none_run.out);
+        EXPECT_EQ(unknown_run.err, none_run.err);
         EXPECT_EQ(unknown_dir.read(bigpow.output), none_dir.read(bigpow.output));
     }
 }
