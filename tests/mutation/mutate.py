@@ -660,7 +660,7 @@ SUPPRESSIONS = """\
 # The standard handles' tests look at the descriptors of the process they
 # start, the waits at its timing and the system calls' tests at its calls:
 # under memcheck that process is valgrind.
-MEMCHECK_SKIP = ["table/handles.*", "waits.*", "system_calls.*"]
+MEMCHECK_SKIP = ["table/handles.*", "handles.*", "waits.*", "system_calls.*"]
 # A test that takes longer than this (seconds, in the test workflow's
 # unmutated run) takes minutes under valgrind and is left out of memcheck.
 MEMCHECK_LONGEST = 1.0
