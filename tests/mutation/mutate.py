@@ -565,8 +565,13 @@ def load_known(path):
 # suite's largest inputs (100 MB) many times faster so.
 HARNESS = ["CMAKE_BUILD_TYPE=Release"]
 
+# The test workflow's build folder, without debug information: it takes
+# time to write and link, and a mutant that compiles to the same code then
+# gives the same programs, which need no test.
+DEFAULT_DIR = ("default", "default", None, ["CMAKE_CXX_FLAGS_DEBUG="])
+
 BUILDS = [
-    {"name": "default", "dirs": [("default", "default", None, [])], "code": "default", "suite": "default",
+    {"name": "default", "dirs": [DEFAULT_DIR], "code": "default", "suite": "default",
      "labels": None, "watch": [("default", None)], "needs": ["g++"], "factor": 1, "reach": "function",
      "covered": True},
     {"name": "portable", "dirs": [("portable", "portable", None, [])], "code": "portable", "suite": "portable",
@@ -595,7 +600,7 @@ SANITIZE = {"name": "sanitize", "dirs": [("sanitize", "sanitize", None, [])], "c
             "suite": "sanitize", "labels": None, "watch": [("sanitize", None)], "needs": ["g++"], "factor": 3,
             "reach": "function", "covered": True}
 MEMCHECK = {"name": "memcheck",
-            "dirs": [("default", "default", None, []),
+            "dirs": [DEFAULT_DIR,
                      ("memcheck", "default", "tool_tests",
                       ["DECIMAL_TOOLS_UNDER_TEST={tree}/build/default",
                        "DECIMAL_TOOLS_RUNNER={work}/memcheck-run;{tree}/build/memcheck-logs"] + HARNESS)],
@@ -671,6 +676,9 @@ MEMCHECK_FALLBACK = ["examples.*", "table/*_cases.run/worked_example*"]
 
 # How many tests that killed mutants of the same file a build runs first.
 FIRST_TESTS = 8
+# The seconds (in its unmutated run) of the longest test that runs with the
+# quick ones, before the long tests.
+QUICK_TEST = 1.0
 # The least time in seconds (times a build's factor) a test may take when
 # the tests run together took a tenth of it or less unmutated.
 QUICK_LIMIT = 10
@@ -704,11 +712,12 @@ def limit_file_size():
     resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_SIZE_LIMIT, FILE_SIZE_LIMIT))
 
 
-def run(cmd, cwd, timeout, env=None, stdin=None):
+def run(cmd, cwd, timeout, env=None, stdin=None, errors=True):
     """Runs cmd in its own session; returns (exit status, output with
-    standard error), the status None when it ran out of time (its whole
-    process group is then killed)."""
-    p = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+    standard error unless errors is False), the status None when it ran out
+    of time (its whole process group is then killed)."""
+    p = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT if errors else subprocess.DEVNULL,
                          stdin=subprocess.PIPE if stdin is not None else subprocess.DEVNULL,
                          start_new_session=True, env=env, preexec_fn=limit_file_size)
     try:
@@ -896,9 +905,10 @@ def program_digests(tree, build):
 
 def coverage_of_test(job):
     """Runs one test of a coverage build alone with counts of its own and
-    returns (its name, {(file, first line, last line, ran)}) for the
-    functions of core/ and tools/ its programs hold. Runs in a process of
-    its own: reading gcov's output takes most of the time."""
+    returns (its name, {(file, first line, last line, ran)} for the
+    functions of core/ and tools/ its programs hold, {(file, line, ran)}
+    for the lines of those files that hold code). Runs in a process of its
+    own: reading gcov's output takes most of the time."""
     k, name, tree_path, folder, runs, timeout, suite_timeout, gcov = job
     prefix = os.path.join(runs, str(k + 1))
     tmp = os.path.join(prefix, "tmp")
@@ -919,8 +929,10 @@ def coverage_of_test(job):
                     os.symlink(gcno, os.path.join(dirpath, f[:-5] + ".gcno"))
                     gcdas.append(os.path.join(dirpath, f))
     reached = set()
+    lines = set()
     if gcdas:
-        _rc, out = run([gcov, "--json-format", "--stdout"] + gcdas, prefix, 300)
+        # Its warnings (standard error) would fall inside the lines.
+        _rc, out = run([gcov, "--json-format", "--stdout"] + gcdas, prefix, 300, errors=False)
         for line in out.splitlines():
             if not line.startswith("{"):
                 continue
@@ -933,17 +945,21 @@ def coverage_of_test(job):
                     continue
                 for fn in f["functions"]:
                     reached.add((rel, fn["start_line"], fn["end_line"], fn["execution_count"] > 0))
+                for ln in f["lines"]:
+                    lines.add((rel, ln["line_number"], ln["count"] > 0))
     shutil.rmtree(prefix, ignore_errors=True)
-    return name, reached
+    return name, reached, lines
 
 
 def coverage_map(tree, run_, cover=COVERAGE):
-    """file -> {(first line, last line): names of the tests that run that
-    function}, for every function of core/ and tools/ that the coverage
-    build's programs hold (an empty set for one no test runs; a function
-    that runs only while compiling, such as a table made by a constexpr
-    function, is in no program and so not here), each test run alone with
-    counts of its own (coverage_of_test); None when it cannot tell."""
+    """(file -> {(first line, last line): names of the tests that run that
+    function}, file -> {line: names of the tests that run it}), for every
+    function of core/ and tools/ that the coverage build's programs hold
+    (an empty set for one no test runs; a function that runs only while
+    compiling, such as a table made by a constexpr function, is in no
+    program and so not here) and every line of code in them, each test run
+    alone with counts of its own (coverage_of_test); None when it cannot
+    tell."""
     tests = suite_tests(tree, cover["suite"])
     if tests is None:
         return None
@@ -953,14 +969,19 @@ def coverage_map(tree, run_, cover=COVERAGE):
     jobs = [(k, tests[k][0], tree.path, folder, runs, run_.args.timeout * 3, run_.args.suite_timeout,
              cover.get("gcov", "gcov")) for k in range(len(tests))]
     reach = {}
+    by_line = {}
     with concurrent.futures.ProcessPoolExecutor(os.cpu_count() or 1) as pool:
-        for name, reached in pool.map(coverage_of_test, jobs):
+        for name, reached, lines in pool.map(coverage_of_test, jobs):
             for rel, first, last, ran in reached:
                 ran_by = reach.setdefault(rel, {}).setdefault((first, last), set())
                 if ran:
                     ran_by.add(name)
+            for rel, line, ran in lines:
+                ran_by = by_line.setdefault(rel, {}).setdefault(line, set())
+                if ran:
+                    ran_by.add(name)
     shutil.rmtree(runs, ignore_errors=True)
-    return reach
+    return reach, by_line
 
 
 # --------------------------------------------------------------------------
@@ -1112,6 +1133,7 @@ class Run:
         self.tests = {}             # suite folder -> [(name, labels)]
         self.memcheck_tests = {}    # name -> label ("unit" or "e2e"): passed under memcheck unmutated
         self.reach = {}             # coverage build -> file -> {(first, last line): tests}: see coverage_map
+        self.lines = {}             # coverage build -> file -> {line: tests}: the same for each line of code
         self.times = {}             # test name -> seconds in the test workflow's unmutated run
         self.suite_times = {}       # suite folder -> {test name: seconds in its unmutated run}
         self.lock = threading.Lock()
@@ -1157,10 +1179,12 @@ class Run:
     def reaching(self, build, m):
         """The names of the tests that run the mutant's function in the
         build's coverage run (or any function of its file, for a file-scope
-        line of a source file or a build whose reach is "file"): none when no
-        test there runs the function, which another build may run all the
-        same (the SSE2 column sums that only i686 takes); None when the run
-        cannot tell, and for a file-scope line of a header."""
+        line of a source file or a build whose reach is "file"), and of
+        those the ones that run its line where some do (a test that never
+        runs the line runs the mutant's code no more than the original's):
+        none when no test there runs the function, which another build may
+        run all the same (the SSE2 column sums that only i686 takes); None
+        when the run cannot tell, and for a file-scope line of a header."""
         funcs = (self.reach_of(build) or {}).get(m["file"])
         if not funcs:
             return None
@@ -1170,7 +1194,12 @@ class Run:
         if not inside and m["function"] != "(file scope)":
             return None     # in no function of the programs: it runs while compiling, or not in this build
         if build.get("reach") == "function" and inside:
-            return set().union(*inside)
+            in_function = set().union(*inside)
+            # A line no test runs (a constant worked out while compiling,
+            # a line of a statement whose code is counted on another) is
+            # judged by every test that runs its function.
+            on_line = self.lines.get(build.get("coverage", "coverage"), {}).get(m["file"], {}).get(m["line"]) or set()
+            return (on_line & in_function) or in_function
         return set().union(*funcs.values())
 
     def runs_nowhere(self, m, build):
@@ -1269,7 +1298,11 @@ def judge_in(tree, build, m, run_):
     # survive is most often one that every test does.
     times = run_.suite_times.get(build["suite"], {})
     quick_first = {reach[k]: 1 / (1 + times.get(reach[k], 0)) for k in first}
-    for group, costs in ((first, quick_first), (rest, times)):
+    # Of the rest, the quick tests before the long ones: a kill that one of
+    # them makes then waits for no long test to end.
+    quick = [k for k in rest if times.get(reach[k], 0) <= QUICK_TEST]
+    slow = [k for k in rest if k not in quick]
+    for group, costs in ((first, quick_first), (quick, times), (slow, times)):
         if not group:
             continue
         verdict, _out, name = tree.ctest(build, ctest_numbers(group), jobs, costs=costs,
@@ -1278,10 +1311,10 @@ def judge_in(tree, build, m, run_):
                 times.get(name, 0) * 10 > run_.args.timeout * build["factor"]:
             # A loaded machine can hold a long test past its time: one that
             # takes more than a tenth of its time unmutated runs again alone
-            # with four times the time, and only if it still does not end
-            # is it a kill; otherwise the others run again without it. A
-            # quick test that runs out of time hangs.
-            again, _out, _name = tree.ctest(build, ctest_numbers([number[name]]), 1, timeout_factor=4)
+            # with twice the time, and only if it still does not end is it
+            # a kill; otherwise the others run again without it. A quick
+            # test that runs out of time hangs.
+            again, _out, _name = tree.ctest(build, ctest_numbers([number[name]]), 1, timeout_factor=2)
             if again == "passed":
                 others = [k for k in group if k != number[name]]
                 verdict, name = "passed", ""
@@ -1336,37 +1369,55 @@ def memcheck_in(tree, m, run_):
     chosen = chosen[:MEMCHECK_TESTS]
     if not chosen:
         chosen = [n for n in usable if any(fnmatch.fnmatch(n, p) for p in MEMCHECK_FALLBACK)]
-    verdict = run_memcheck(tree, chosen, run_)
+    verdict = run_memcheck(tree, chosen, run_, parts=run_.share(2))
     verdict["seconds"] = time.time() - started
     verdict["tests"] = len(chosen)
     return verdict
 
 
-def run_memcheck(tree, names, run_, timeout=None):
-    """Runs the named tests under memcheck in the tree (the unit tests in one
-    valgrind, the end-to-end tests in one test program whose runner is
-    valgrind); returns {verdict: killed/survived, by, label}."""
+def run_memcheck(tree, names, run_, timeout=None, parts=1):
+    """Runs the named tests under memcheck in the tree (the unit tests in
+    valgrind, the end-to-end tests in a test program whose runner is
+    valgrind), in at most parts processes at once, each with its own
+    scratch and log folders; returns {verdict: killed/survived, by,
+    label}."""
     timeout = timeout or run_.args.suite_timeout * 3
     unit = [n for n in names if run_.memcheck_tests.get(n) == "unit"]
     e2e = [n for n in names if run_.memcheck_tests.get(n) == "e2e"]
-    env = dict(os.environ, TMPDIR=tree.tmp, MEMCHECK_LOGS=tree.logs)
-    env.pop("DECIMAL_TOOLS_UPDATE_QUOTES", None)
-    for label, group, cmd, cwd in (
-            ("unit", unit, VALGRIND + [f"--suppressions={run_.work}/memcheck.supp",
-                                       f"--log-file={tree.logs}/memcheck.%p.log",
-                                       os.path.join(tree.path, "build", "default", "tests", "core_tests")],
-             os.path.join(tree.path, "build", "default", "tests")),
-            ("e2e", e2e, [os.path.join(tree.path, "build", "memcheck", "tests", "tool_tests")],
-             os.path.join(tree.path, "build", "memcheck", "tests"))):
-        if not group:
-            continue
-        for d in (tree.logs, tree.tmp):
+    commands = {
+        "unit": (VALGRIND + [f"--suppressions={run_.work}/memcheck.supp",
+                             "--log-file={logs}/memcheck.%p.log",
+                             os.path.join(tree.path, "build", "default", "tests", "core_tests")],
+                 os.path.join(tree.path, "build", "default", "tests")),
+        "e2e": ([os.path.join(tree.path, "build", "memcheck", "tests", "tool_tests")],
+                os.path.join(tree.path, "build", "memcheck", "tests")),
+    }
+    if not names:
+        return {"verdict": "survived"}
+    # The tests dealt out in turn, so that each part gets quick and slow
+    # ones; a part holds tests of one program.
+    parts = max(bool(unit) + bool(e2e), min(parts, len(names)))
+    share_unit = round(parts * len(unit) / len(names)) if unit and e2e else (parts if unit else 0)
+    share_unit = min(max(share_unit, 1 if unit else 0), parts - 1 if e2e else parts)
+    chunks = [("unit", unit[k::share_unit]) for k in range(share_unit)] + \
+             [("e2e", e2e[k::parts - share_unit]) for k in range(parts - share_unit)]
+    chunks = [(label, group) for label, group in chunks if group]
+
+    def one(k):
+        label, group = chunks[k]
+        tmp, logs = f"{tree.tmp}.{k}", f"{tree.logs}.{k}"
+        for d in (logs, tmp):
             shutil.rmtree(d, ignore_errors=True)
             os.makedirs(d)
-        rc, out = run(cmd + ["--gtest_filter=" + ":".join(group)], cwd, timeout, env=env)
-        error = memcheck_errors(tree.logs)
+        cmd, cwd = commands[label]
+        env = dict(os.environ, TMPDIR=tmp, MEMCHECK_LOGS=logs)
+        env.pop("DECIMAL_TOOLS_UPDATE_QUOTES", None)
+        rc, out = run([c.format(logs=logs) for c in cmd] + ["--gtest_filter=" + ":".join(group)], cwd, timeout,
+                      env=env)
+        error = memcheck_errors(logs)
         failed = re.findall(r"^\[  FAILED  \] (\S+)", out, re.M)
-        shutil.rmtree(tree.tmp, ignore_errors=True)
+        for d in (logs, tmp):
+            shutil.rmtree(d, ignore_errors=True)
         if error or (rc not in (0, None)):
             by = error or "a test fails under memcheck"
             if failed:
@@ -1374,7 +1425,12 @@ def run_memcheck(tree, names, run_, timeout=None):
             return {"verdict": "killed", "by": by, "label": label}
         if rc is None:
             return {"verdict": "survived", "note": f"memcheck ran out of time in the {label} tests"}
-    return {"verdict": "survived"}
+        return {"verdict": "survived"}
+
+    with concurrent.futures.ThreadPoolExecutor(len(chunks) or 1) as pool:
+        verdicts = list(pool.map(one, range(len(chunks))))
+    return next((v for v in verdicts if v["verdict"] == "killed"), None) or \
+        next((v for v in verdicts if v.get("note")), {"verdict": "survived"})
 
 
 def passes_needed(m, run_):
@@ -1586,23 +1642,9 @@ def baseline(tree, run_):
                 and not any(fnmatch.fnmatch(n, p) for p in MEMCHECK_SKIP):
             candidates[n] = lab
     run_.memcheck_tests = candidates
-    count = os.cpu_count() or 1
-    chunks = [[] for _ in range(count)]
-    for k, n in enumerate(sorted(candidates)):
-        chunks[k % count].append(n)
-
-    def chunk(k):
-        sub = Tree(tree.path, run_)
-        sub.tmp = os.path.join(tree.path, f"tmp-memcheck{k}")
-        sub.logs = os.path.join(tree.path, "build", f"memcheck-logs{k}")
-        r = run_memcheck(sub, chunks[k], run_, timeout=3600)
-        shutil.rmtree(sub.logs, ignore_errors=True)
-        return r
-
-    with concurrent.futures.ThreadPoolExecutor(count) as pool:
-        for r in pool.map(chunk, range(count)):
-            if r["verdict"] != "survived" or r.get("note"):
-                problems.append(f"memcheck: the unmutated tree fails: {r.get('by') or r.get('note')}")
+    r = run_memcheck(tree, sorted(candidates), run_, timeout=3600, parts=os.cpu_count() or 1)
+    if r["verdict"] != "survived" or r.get("note"):
+        problems.append(f"memcheck: the unmutated tree fails: {r.get('by') or r.get('note')}")
     return problems
 
 
@@ -1921,7 +1963,7 @@ def main():
         for c in covers:
             found = coverage_map(trees[0], run_, c)
             if found:
-                run_.reach[c["name"]] = found
+                run_.reach[c["name"]], run_.lines[c["name"]] = found
         print("the tests that reach each function: " + (
             f"from the coverage runs of {', '.join(sorted(run_.reach))} ({time.time() - started:.0f} s so far)"
             if run_.reach else "unknown (no coverage build), every test judges"), flush=True)
