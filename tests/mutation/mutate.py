@@ -1199,7 +1199,7 @@ class Run:
             # a line of a statement whose code is counted on another) is
             # judged by every test that runs its function.
             on_line = self.lines.get(build.get("coverage", "coverage"), {}).get(m["file"], {}).get(m["line"]) or set()
-            return (on_line & in_function) or in_function
+            return on_line or in_function
         return set().union(*funcs.values())
 
     def runs_nowhere(self, m, build):
@@ -1397,10 +1397,12 @@ def run_memcheck(tree, names, run_, timeout=None, parts=1):
     # The tests dealt out in turn, so that each part gets quick and slow
     # ones; a part holds tests of one program.
     parts = max(bool(unit) + bool(e2e), min(parts, len(names)))
-    share_unit = round(parts * len(unit) / len(names)) if unit and e2e else (parts if unit else 0)
-    share_unit = min(max(share_unit, 1 if unit else 0), parts - 1 if e2e else parts)
-    chunks = [("unit", unit[k::share_unit]) for k in range(share_unit)] + \
-             [("e2e", e2e[k::parts - share_unit]) for k in range(parts - share_unit)]
+    if unit and e2e:
+        unit_parts = min(max(round(parts * len(unit) / len(names)), 1), parts - 1)
+    else:
+        unit_parts = parts if unit else 0
+    chunks = [("unit", unit[k::unit_parts]) for k in range(unit_parts)] + \
+             [("e2e", e2e[k::parts - unit_parts]) for k in range(parts - unit_parts)]
     chunks = [(label, group) for label, group in chunks if group]
 
     def one(k):
