@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string_view>
 
 #include "harness.h"
 #include "tool_results.h"
@@ -61,20 +62,30 @@ void check_run(const tool_facts& tool, const support::tool_model& model, const s
         ADD_FAILURE() << wrong;
 }
 
+// A row per tool, so that each runs on its own and a tool's rows can run
+// beside the others'. The inputs of all the tools come from one stream,
+// drawn in the table's order: each row draws those of the tools before its
+// own without running them, so that a tool gets the same 25 inputs whether
+// its row runs alone or with the others.
+class random_garbage : public ::testing::TestWithParam<tool_facts> {};
+
 // Every tool, bigpow too: an input that the model says bigpow takes minutes
 // over by design (a base of -1, 0 or 1 with an exponent in the millions) is
 // drawn again.
-TEST(garbage, every_tool_ends_in_order_on_random_input) {
+TEST_P(random_garbage, every_run_ends_in_order) {
+    const tool_facts& tool = GetParam();
     std::mt19937 rng(99);
-    for (const tool_facts& tool : tool_table::all_tools) {
-        const support::tool_model* model = support::model_of(tool.name);
+    for (const tool_facts& drawn : tool_table::all_tools) {
+        const support::tool_model* model = support::model_of(drawn.name);
         if (model == nullptr) {
-            ADD_FAILURE() << tool.name << " has no model in tests/support/tool_results.h";
+            if (std::string_view(drawn.name) == tool.name)
+                ADD_FAILURE() << tool.name << " has no model in tests/support/tool_results.h";
             continue;
         }
         for (int round = 0; round < 25; ++round) {
             std::string input = garbage(rng);
             while (model->too_slow(input)) input = garbage(rng);
+            if (std::string_view(drawn.name) != tool.name) continue;
             SCOPED_TRACE(::testing::Message() << tool.name << " on " << ::testing::PrintToString(input.substr(0, 60)));
             scratch_dir dir;
             dir.write(tool.input, input);
@@ -83,6 +94,9 @@ TEST(garbage, every_tool_ends_in_order_on_random_input) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(tools, random_garbage, ::testing::ValuesIn(tool_table::all_tools),
+                         [](const ::testing::TestParamInfo<tool_facts>& i) { return std::string(i.param.name); });
 
 // Bytes above 127 (as in UTF-8 text) before each of two digits of a line,
 // a run of them longer on each line than on the one before, so that a scan
@@ -111,23 +125,26 @@ TEST(garbage, every_tool_reads_digits_after_bytes_above_127_in_every_place) {
 // 100 MB of blanks, tabs and bare line feeds: no line ends for at_eoln and no
 // token, so every tool reads the whole file and ends normally, with what its
 // model gives for no number at all: "" from bigscale, bigprod and permcount,
-// a line end alone from bigsum, 1 from bigpow.
-TEST(garbage, every_tool_reads_a_100_mb_file_of_blanks_to_its_end) {
+// a line end alone from bigsum, 1 from bigpow. A row per tool.
+class blank_garbage : public ::testing::TestWithParam<tool_facts> {};
+
+TEST_P(blank_garbage, of_100_mb_is_read_to_its_end) {
+    const tool_facts& tool = GetParam();
     std::string blanks;
     blanks.reserve(100u << 20);
     while (blanks.size() < (100u << 20)) blanks += " \t \n";
-    for (const tool_facts& tool : tool_table::all_tools) {
-        SCOPED_TRACE(tool.name);
-        const support::tool_model* model = support::model_of(tool.name);
-        ASSERT_NE(model, nullptr) << "no model in tests/support/tool_results.h";
-        scratch_dir dir;
-        dir.write(tool.input, blanks);
-        run_result r = run_tool(tool.name, dir);
-        ASSERT_TRUE(r.exited) << "signal " << r.status;
-        EXPECT_EQ(r.status, 0);
-        check_run(tool, *model, blanks, dir, r);
-    }
+    const support::tool_model* model = support::model_of(tool.name);
+    ASSERT_NE(model, nullptr) << "no model in tests/support/tool_results.h";
+    scratch_dir dir;
+    dir.write(tool.input, blanks);
+    run_result r = run_tool(tool.name, dir);
+    ASSERT_TRUE(r.exited) << "signal " << r.status;
+    EXPECT_EQ(r.status, 0);
+    check_run(tool, *model, blanks, dir, r);
 }
+
+INSTANTIATE_TEST_SUITE_P(tools, blank_garbage, ::testing::ValuesIn(tool_table::all_tools),
+                         [](const ::testing::TestParamInfo<tool_facts>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace e2e

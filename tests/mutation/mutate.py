@@ -53,6 +53,7 @@ import argparse
 import concurrent.futures
 import difflib
 import fnmatch
+import glob
 import hashlib
 import json
 import os
@@ -480,6 +481,79 @@ def all_mutants(only):
     return mutants
 
 
+def declared_name(line_text):
+    """The name a file-scope line declares: the first name followed by =,
+    [, { or ; (a constant, a table, a member, a variable); None for a line
+    that declares none this way (a function's head, the rest of a long
+    initialiser)."""
+    try:
+        toks = tokenize(line_text)
+    except ValueError:
+        return None
+    for a, b in zip(toks, toks[1:]):
+        if a.text == "(":
+            return None
+        if a.kind == "ident" and a.text not in KEYWORDS and not is_type_name(a) and b.text in ("=", "[", "{", ";"):
+            return a.text
+    return None
+
+
+class Uses:
+    """Where the core's and the tools' sources name each name: (file, line,
+    function or None at file scope, the text of that line); and the names
+    that a test source or a preprocessor line holds, whose uses cannot all
+    be seen here."""
+
+    def __init__(self, root):
+        self.at = {}
+        self.hidden = set()
+        for rel in source_files(None) + [f for pattern in NOT_MUTATED for f in glob.glob(pattern, root_dir=root)]:
+            with open(os.path.join(root, rel), encoding="utf-8") as fh:
+                text = fh.read()
+            lines = text.split("\n")
+            toks = tokenize(text)
+            func = scopes(toks)
+            for t, f in zip(toks, func):
+                if t.kind == "ident":
+                    self.at.setdefault(t.text, []).append((rel, t.line, f, " ".join(lines[t.line - 1].split())))
+            for line in lines:
+                if line.lstrip().startswith("#"):
+                    self.hidden.update(re.findall(r"[A-Za-z_]\w*", line))
+        for dirpath, _dirs, files in os.walk(os.path.join(root, "tests")):
+            for f in files:
+                if f.endswith((".cpp", ".h", ".in")):
+                    with open(os.path.join(dirpath, f), encoding="utf-8", errors="replace") as fh:
+                        self.hidden.update(re.findall(r"[A-Za-z_]\w*", fh.read()))
+
+    def lines_naming(self, m):
+        """The (file, line) of every use in a function of what the
+        file-scope line of a source file (not a header) of mutant m
+        declares, and of what the file-scope lines that name it declare, in
+        turn; None when it cannot tell (no name, a name that a header, a
+        test or a preprocessor line holds, a use it cannot follow)."""
+        name = declared_name(m["line_text"])
+        if name is None:
+            return None
+        found, seen, todo = set(), {name}, [name]
+        while todo:
+            n = todo.pop()
+            if n in self.hidden:
+                return None
+            for rel, line, func, text in self.at.get(n, []):
+                if rel.endswith(".h"):
+                    return None
+                if func is not None:
+                    found.add((rel, line))
+                elif not (rel == m["file"] and line == m["line"]):
+                    other = declared_name(text)
+                    if other is None:
+                        return None
+                    if other not in seen:
+                        seen.add(other)
+                        todo.append(other)
+        return found or None
+
+
 def key_of(m):
     """The key of a mutant in known_survivors.txt and in the results: file,
     function, the line's text, the mutation (with #n for the n-th alike)."""
@@ -545,18 +619,19 @@ def load_known(path):
 #   coverage  the coverage build whose run tells which tests reach a
 #             function in it: "coverage" (x86-64) unless another is named;
 #             the 32-bit builds take the paths of the i686 one (the SSE2
-#             column sums, the 32-bit limbs), which x86-64 never runs, and
-#             s390x those of its own (the plain loops in every tool)
+#             column sums, the 32-bit limbs), which x86-64 never runs,
+#             the portable build those of its own (the plain loops that do
+#             all the work there) and s390x those of its own (the plain
+#             loops in every tool)
 #   covered   True where the build takes the paths of its coverage build
 #             (the test workflow's build, the sanitize one on the same
 #             code, i686, Windows, which compiles the same core with the
-#             same forms chosen, and s390x): a function that no test of
-#             its suite runs there cannot be told apart by its tests
+#             same forms chosen, the portable build and s390x): a
+#             function that no test of its suite runs there cannot be
+#             told apart by its tests
 #   reach     which tests of its suite judge a mutant: those that run the
-#             mutated function ("function") or any function of its file
-#             ("file") in the coverage run of the test workflow's build;
-#             "file" for the portable build, whose loops do all the work
-#             that the fast forms share with them in the coverage run
+#             mutated line or function ("function") or any function of its
+#             file ("file") in its coverage run
 # The builds judge a mutant in this order; the first kill ends it.
 
 # A folder whose end-to-end suite runs the tools of another folder builds
@@ -575,7 +650,8 @@ BUILDS = [
      "labels": None, "watch": [("default", None)], "needs": ["g++"], "factor": 1, "reach": "function",
      "covered": True},
     {"name": "portable", "dirs": [("portable", "portable", None, [])], "code": "portable", "suite": "portable",
-     "labels": None, "watch": [("portable", None)], "needs": ["g++"], "factor": 1, "reach": "file"},
+     "labels": None, "watch": [("portable", None)], "needs": ["g++"], "factor": 1, "reach": "function",
+     "coverage": "coverage-portable", "covered": True},
     {"name": "i686", "dirs": [("i686", "i686", None, [])], "code": "i686", "suite": "i686",
      "labels": None, "watch": [("i686", None)], "needs": ["g++"], "factor": 1, "reach": "function",
      "probe": ["g++", "-m32", "-march=i686", "-x", "c++", "-", "-o", "/dev/null"],
@@ -619,6 +695,13 @@ COVERAGE_I686 = {"name": "coverage-i686",
                  "code": "coverage-i686", "suite": "coverage-i686", "labels": None, "watch": [],
                  "needs": ["gcov", "gcovr"], "factor": 3,
                  "probe": ["g++", "-m32", "-march=i686", "--coverage", "-x", "c++", "-", "-o", "/dev/null"]}
+# And for the portable-only build, whose tools take the plain loops that
+# the test workflow's tools pass by for the fast forms.
+COVERAGE_PORTABLE = {"name": "coverage-portable",
+                     "dirs": [("coverage-portable", "portable", None,
+                               ["DECIMAL_TOOLS_COVERAGE=ON", "CMAKE_BUILD_TYPE=Debug"])],
+                     "code": "coverage-portable", "suite": "coverage-portable", "labels": None, "watch": [],
+                     "needs": ["gcov", "gcovr"], "factor": 3}
 # And for big-endian s390x, whose fastest forms are the plain loops: its
 # tools counted, run by the end-to-end suite under qemu; the counts are
 # read by the cross compiler's gcov.
@@ -628,7 +711,7 @@ COVERAGE_S390X = {"name": "coverage-s390x",
                             ["DECIMAL_TOOLS_UNDER_TEST={tree}/build/coverage-s390x"] + HARNESS)],
                   "code": "coverage-s390x", "suite": "coverage-s390x-e2e", "labels": None, "watch": [],
                   "needs": ["s390x-linux-gnu-gcov", "qemu-s390x"], "factor": 3, "gcov": "s390x-linux-gnu-gcov"}
-COVERAGES = [COVERAGE, COVERAGE_I686, COVERAGE_S390X]
+COVERAGES = [COVERAGE, COVERAGE_I686, COVERAGE_PORTABLE, COVERAGE_S390X]
 
 # What every build folder gets: warnings are not errors (a mutant the
 # compiler warns about is still judged by the tests), and the compile
@@ -670,6 +753,11 @@ MEMCHECK_SKIP = ["table/handles.*", "handles.*", "waits.*", "system_calls.*"]
 # unmutated run) takes minutes under valgrind and is left out of memcheck.
 MEMCHECK_LONGEST = 1.0
 MEMCHECK_TESTS = 12
+# The seconds (in the test workflow's unmutated run) that the tests chosen
+# for one mutant may take together: under valgrind they take thirty times
+# as long. A memory error shows in any test that runs the faulty code, so
+# a quicker test that runs it comes before a slower one that killed more.
+MEMCHECK_BUDGET = 0.5
 # The tests that judge a mutant under memcheck when no test has killed a
 # mutant of its function or file yet.
 MEMCHECK_FALLBACK = ["examples.*", "table/*_cases.run/worked_example*"]
@@ -1140,6 +1228,7 @@ class Run:
         self.killers = {}           # file -> {test name: kills}
         self.fn_killers = {}        # (file, function) -> {test name: kills}
         self.busy = 0               # trees judging a mutant now
+        self.uses = None            # Uses: where the sources name each name
 
     def share(self, least):
         """The jobs one tree may run now: at least least, and the machine's
@@ -1194,13 +1283,27 @@ class Run:
         if not inside and m["function"] != "(file scope)":
             return None     # in no function of the programs: it runs while compiling, or not in this build
         if build.get("reach") == "function" and inside:
-            in_function = set().union(*inside)
-            # A line no test runs (a constant worked out while compiling,
-            # a line of a statement whose code is counted on another) is
-            # judged by every test that runs its function.
-            on_line = self.lines.get(build.get("coverage", "coverage"), {}).get(m["file"], {}).get(m["line"]) or set()
-            return on_line or in_function
+            return self.on_line(build, m["file"], m["line"])
+        if build.get("reach") == "function" and self.uses is not None:
+            # A constant, a table or a variable of the file: the tests that
+            # run the lines that name it.
+            named = self.uses.lines_naming(m)
+            if named is not None:
+                found = [self.on_line(build, rel, line) for rel, line in sorted(named)]
+                if all(t is not None for t in found):
+                    return set().union(*found)
         return set().union(*funcs.values())
+
+    def on_line(self, build, rel, line):
+        """The tests that run the line in the build's coverage run; those
+        that run its function where none runs the line itself (a constant
+        worked out while compiling, a line of a statement whose code is
+        counted on another); None when the line is in no function there."""
+        cover = build.get("coverage", "coverage")
+        inside = [t for (first, last), t in (self.reach.get(cover) or {}).get(rel, {}).items() if first <= line <= last]
+        if not inside:
+            return None
+        return self.lines.get(cover, {}).get(rel, {}).get(line) or set().union(*inside)
 
     def runs_nowhere(self, m, build):
         """True when the build's coverage run shows that no test runs the
@@ -1332,8 +1435,9 @@ def judge_in(tree, build, m, run_):
 def memcheck_in(tree, m, run_):
     """Builds the mutant (already written into the tree) in the test
     workflow's build and runs under memcheck the tests that killed mutants
-    of its function or file, then the quickest that reach its function (at
-    most MEMCHECK_TESTS; MEMCHECK_FALLBACK where none do): the unit tests
+    of its function or file, then the quickest that reach its line, as many
+    as fit in the budget (within_budget; MEMCHECK_FALLBACK where none
+    reach it): the unit tests
     in valgrind, the end-to-end tests with every tool in valgrind. Returns a
     dict as judge_in does; a memory error or a failed test is a kill."""
     started = time.time()
@@ -1366,13 +1470,29 @@ def memcheck_in(tree, m, run_):
     chosen = order(of_function) + order(of_file - of_function)
     if reaching is not None:
         chosen += order({n for n in usable if n in reaching} - set(chosen))
-    chosen = chosen[:MEMCHECK_TESTS]
+    chosen = within_budget(chosen, run_.times)
     if not chosen:
         chosen = [n for n in usable if any(fnmatch.fnmatch(n, p) for p in MEMCHECK_FALLBACK)]
     verdict = run_memcheck(tree, chosen, run_, parts=run_.share(2))
     verdict["seconds"] = time.time() - started
     verdict["tests"] = len(chosen)
     return verdict
+
+
+def within_budget(names, times):
+    """Of names, in their order, those that fit in MEMCHECK_BUDGET seconds
+    together (a test that does not fit is passed over for the next), at
+    most MEMCHECK_TESTS; the quickest alone when none fits."""
+    chosen, spent = [], 0.0
+    for n in names:
+        if spent + times.get(n, 0) <= MEMCHECK_BUDGET:
+            chosen.append(n)
+            spent += times.get(n, 0)
+            if len(chosen) == MEMCHECK_TESTS:
+                break
+    if not chosen and names:
+        chosen = [min(names, key=lambda n: times.get(n, 0))]
+    return chosen
 
 
 def run_memcheck(tree, names, run_, timeout=None, parts=1):
@@ -1879,6 +1999,7 @@ def main():
                 sources[m["file"]] = fh.read()
 
     run_ = Run(args, known)
+    run_.uses = Uses(ROOT)
     chosen = [b for b in BUILDS if not args.builds or b["name"] in args.builds.split(",")]
     for b in chosen:
         if available(b):
@@ -1892,8 +2013,8 @@ def main():
           + "; passes of the survivors: " + (", ".join(p["name"] for p in run_.passes) or "none"), flush=True)
     settings = {"timeout": args.timeout, "suite_timeout": args.suite_timeout, "cache": CACHE_VARIABLES,
                 "builds": [[b["name"], b["dirs"], b.get("labels"), b["factor"]] for b in BUILDS + [SANITIZE, MEMCHECK]],
-                "valgrind": VALGRIND, "suppressions": SUPPRESSIONS, "memcheck": [MEMCHECK_SKIP, MEMCHECK_LONGEST],
-                "reach": [b.get("reach") for b in BUILDS + [SANITIZE, MEMCHECK]]}
+                "valgrind": VALGRIND, "suppressions": SUPPRESSIONS, "memcheck": [MEMCHECK_SKIP, MEMCHECK_LONGEST, MEMCHECK_TESTS, MEMCHECK_BUDGET],
+                "reach": [[b.get("reach"), b.get("coverage")] for b in BUILDS + [SANITIZE, MEMCHECK]]}
     files = tracked_files()
     now = digests(files, settings)
 
