@@ -753,11 +753,13 @@ MEMCHECK_SKIP = ["table/handles.*", "handles.*", "waits.*", "system_calls.*"]
 # unmutated run) takes minutes under valgrind and is left out of memcheck.
 MEMCHECK_LONGEST = 1.0
 MEMCHECK_TESTS = 12
-# The seconds (in the test workflow's unmutated run) that the tests chosen
-# for one mutant may take together: under valgrind they take thirty times
-# as long. A memory error shows in any test that runs the faulty code, so
-# a quicker test that runs it comes before a slower one that killed more.
-MEMCHECK_BUDGET = 0.5
+# The seconds under memcheck (in the baseline's run) that the tests chosen
+# for one mutant may take together. An end-to-end test starts each tool in
+# valgrind, so what it costs there follows how many tools it starts, not
+# its own time. A memory error shows in any test that runs the faulty
+# code, so a quicker test that runs it comes before a slower one that
+# killed more.
+MEMCHECK_BUDGET = 10.0
 # The tests that judge a mutant under memcheck when no test has killed a
 # mutant of its function or file yet.
 MEMCHECK_FALLBACK = ["examples.*", "table/*_cases.run/worked_example*"]
@@ -1220,6 +1222,7 @@ class Run:
         self.compiled = {}          # code folder -> set of (file, line)
         self.tests = {}             # suite folder -> [(name, labels)]
         self.memcheck_tests = {}    # name -> label ("unit" or "e2e"): passed under memcheck unmutated
+        self.memcheck_times = {}    # name -> seconds under memcheck unmutated
         self.reach = {}             # coverage build -> file -> {(first, last line): tests}: see coverage_map
         self.lines = {}             # coverage build -> file -> {line: tests}: the same for each line of code
         self.times = {}             # test name -> seconds in the test workflow's unmutated run
@@ -1458,7 +1461,7 @@ def memcheck_in(tree, m, run_):
     # quickest first; those that killed mutants of the function, then of
     # the file, then the others that reach it.
     def order(names):
-        return sorted(names, key=lambda n: (usable[n] != "unit", run_.times.get(n, 0), n))
+        return sorted(names, key=lambda n: (usable[n] != "unit", run_.memcheck_times.get(n, MEMCHECK_BUDGET), n))
 
     with run_.lock:
         of_function = set(run_.fn_killers.get((m["file"], m["function"]), {})) & set(usable)
@@ -1470,7 +1473,7 @@ def memcheck_in(tree, m, run_):
     chosen = order(of_function) + order(of_file - of_function)
     if reaching is not None:
         chosen += order({n for n in usable if n in reaching} - set(chosen))
-    chosen = within_budget(chosen, run_.times)
+    chosen = within_budget(chosen, run_.memcheck_times)
     if not chosen:
         chosen = [n for n in usable if any(fnmatch.fnmatch(n, p) for p in MEMCHECK_FALLBACK)]
     verdict = run_memcheck(tree, chosen, run_, parts=run_.share(2))
@@ -1480,27 +1483,29 @@ def memcheck_in(tree, m, run_):
 
 
 def within_budget(names, times):
-    """Of names, in their order, those that fit in MEMCHECK_BUDGET seconds
-    together (a test that does not fit is passed over for the next), at
-    most MEMCHECK_TESTS; the quickest alone when none fits."""
+    """Of names, in their order, those whose times fit in MEMCHECK_BUDGET
+    seconds together (a test that does not fit is passed over for the next;
+    one with no time counts as the whole budget), at most MEMCHECK_TESTS;
+    the quickest alone when none fits."""
     chosen, spent = [], 0.0
     for n in names:
-        if spent + times.get(n, 0) <= MEMCHECK_BUDGET:
+        cost = times.get(n, MEMCHECK_BUDGET)
+        if spent + cost <= MEMCHECK_BUDGET:
             chosen.append(n)
-            spent += times.get(n, 0)
+            spent += cost
             if len(chosen) == MEMCHECK_TESTS:
                 break
     if not chosen and names:
-        chosen = [min(names, key=lambda n: times.get(n, 0))]
+        chosen = [min(names, key=lambda n: times.get(n, MEMCHECK_BUDGET))]
     return chosen
 
 
-def run_memcheck(tree, names, run_, timeout=None, parts=1):
+def run_memcheck(tree, names, run_, timeout=None, parts=1, timed=False):
     """Runs the named tests under memcheck in the tree (the unit tests in
     valgrind, the end-to-end tests in a test program whose runner is
     valgrind), in at most parts processes at once, each with its own
     scratch and log folders; returns {verdict: killed/survived, by,
-    label}."""
+    label}. Timed: keeps each test's time in run_.memcheck_times."""
     timeout = timeout or run_.args.suite_timeout * 3
     unit = [n for n in names if run_.memcheck_tests.get(n) == "unit"]
     e2e = [n for n in names if run_.memcheck_tests.get(n) == "e2e"]
@@ -1536,6 +1541,10 @@ def run_memcheck(tree, names, run_, timeout=None, parts=1):
         env.pop("DECIMAL_TOOLS_UPDATE_QUOTES", None)
         rc, out = run([c.format(logs=logs) for c in cmd] + ["--gtest_filter=" + ":".join(group)], cwd, timeout,
                       env=env)
+        if timed:
+            with run_.lock:
+                run_.memcheck_times.update((n, int(ms) / 1000) for n, ms in
+                                           re.findall(r"^\[       OK \] (\S+) \((\d+) ms\)", out, re.M))
         error = memcheck_errors(logs)
         failed = re.findall(r"^\[  FAILED  \] (\S+)", out, re.M)
         for d in (logs, tmp):
@@ -1764,7 +1773,7 @@ def baseline(tree, run_):
                 and not any(fnmatch.fnmatch(n, p) for p in MEMCHECK_SKIP):
             candidates[n] = lab
     run_.memcheck_tests = candidates
-    r = run_memcheck(tree, sorted(candidates), run_, timeout=3600, parts=os.cpu_count() or 1)
+    r = run_memcheck(tree, sorted(candidates), run_, timeout=3600, parts=os.cpu_count() or 1, timed=True)
     if r["verdict"] != "survived" or r.get("note"):
         problems.append(f"memcheck: the unmutated tree fails: {r.get('by') or r.get('note')}")
     return problems
