@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "harness.h"
@@ -139,7 +141,13 @@ TEST(waits, a_trace_into_a_pipe_stays_buffered_across_them) {
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
-    pid_t pid = spawn_tool(bigpow.name, dir, in[0], out[1], 2);
+    // The tool's report channel is a file of the test's own, not the test's
+    // standard error: under Wine the first program that starts in a prefix
+    // starts the prefix's services too, which keep its handles open after
+    // it ends, and ctest waits for the test's output to close.
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    pid_t pid = spawn_tool(bigpow.name, dir, in[0], out[1], fileno(err));
     ASSERT_GT(pid, 0);
     close(in[0]);
     close(out[1]);
@@ -154,6 +162,7 @@ TEST(waits, a_trace_into_a_pipe_stays_buffered_across_them) {
     EXPECT_EQ(dir.read(bigpow.output), "8");
     close(in[1]);
     close(out[0]);
+    std::fclose(err);
 }
 
 }  // namespace
