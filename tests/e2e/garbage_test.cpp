@@ -95,8 +95,7 @@ TEST_P(random_garbage, every_run_ends_in_order) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(tools, random_garbage, ::testing::ValuesIn(tool_table::all_tools),
-                         [](const ::testing::TestParamInfo<tool_facts>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(tools, random_garbage, ::testing::ValuesIn(tool_table::all_tools), tool_row_name());
 
 // Bytes above 127 (as in UTF-8 text) before each of two digits of a line,
 // a run of them longer on each line than on the one before, so that a scan
@@ -143,8 +142,7 @@ TEST_P(blank_garbage, of_100_mb_is_read_to_its_end) {
     check_run(tool, *model, blanks, dir, r);
 }
 
-INSTANTIATE_TEST_SUITE_P(tools, blank_garbage, ::testing::ValuesIn(tool_table::all_tools),
-                         [](const ::testing::TestParamInfo<tool_facts>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(tools, blank_garbage, ::testing::ValuesIn(tool_table::all_tools), tool_row_name());
 
 }  // namespace
 }  // namespace e2e

@@ -148,8 +148,7 @@ TEST_P(report_into_broken_pipe, ends_with_the_failure_number) {
     EXPECT_EQ(dir.read(info.output), old);
 }
 
-INSTANTIATE_TEST_SUITE_P(tools, report_into_broken_pipe, ::testing::ValuesIn(tool_table::all_tools),
-                         [](const ::testing::TestParamInfo<tool_facts>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(tools, report_into_broken_pipe, ::testing::ValuesIn(tool_table::all_tools), tool_row_name());
 
 // A failure report needs only its own stream: the console tools' on the
 // standard output with the standard error closed, bigsum's on the standard

@@ -23,6 +23,14 @@ using support::scratch_dir;
 using tool_table::tool_facts;
 consteval const tool_facts& tool_named(std::string_view name) { return *tool_table::find(name); }
 
+// The name of a row of a test that runs once per tool: the tool's.
+struct tool_row_name {
+    template <class Info>
+    std::string operator()(const Info& row) const {
+        return row.param.name;
+    }
+};
+
 struct run_result {
     bool exited = false;  // false: ended by a signal
     int status = -1;      // exit status, or the signal number

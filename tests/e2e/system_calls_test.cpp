@@ -178,8 +178,7 @@ TEST_P(every_file_closed, in_a_normal_run) {
     EXPECT_EQ(events, (std::vector<std::string>{"open " + in, "close " + in, "open " + out, "close " + out}));
 }
 
-INSTANTIATE_TEST_SUITE_P(tools, every_file_closed, ::testing::ValuesIn(tool_table::all_tools),
-                         [](const ::testing::TestParamInfo<tool_facts>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(tools, every_file_closed, ::testing::ValuesIn(tool_table::all_tools), tool_row_name());
 
 }  // namespace
 }  // namespace e2e
